@@ -1,0 +1,114 @@
+#pragma once
+// A strict RFC 8259 reader that works as a cursor over the text, so that typed records can be
+// read straight from the bytes (no intermediate tree) and every fault names its position.
+//
+// Fault positions follow one rule: a fault found at a byte points at that byte (its 1-based
+// column), a fault at the end of the text points just past the last byte, and a fault about a
+// value that was read whole (wrong type, missing or duplicate field) points just past what was
+// consumed.
+
+#include <boost/json/value.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace openrpc::json {
+
+using value = boost::json::value;
+
+// A reader fault: the message plus where it was found.
+class JsonError : public std::runtime_error {
+ public:
+  JsonError(std::string message, std::size_t line, std::size_t column);
+  const std::string& message() const { return message_; }
+  std::size_t line() const { return line_; }
+  std::size_t column() const { return column_; }
+
+ private:
+  std::string message_;
+  std::size_t line_;
+  std::size_t column_;
+};
+
+class Reader {
+ public:
+  // Nesting up to this many arrays and objects is read; one level deeper is a fault.
+  static constexpr int kMaxDepth = 128;
+
+  // Reads `text` starting at byte `start`; positions are counted from the start of `text`.
+  explicit Reader(std::string_view text, std::size_t start = 0);
+
+  // Skips white space and returns the next byte without consuming it, or -1 at the end.
+  int peek();
+  std::size_t offset() const { return pos_; }
+  std::string_view text() const { return text_; }
+
+  // Fails with "trailing characters" unless only white space is left.
+  void expect_end();
+
+  // Reads any value into a tree. Duplicate keys: the last value wins, at the first key's place.
+  value read_value();
+  // Checks and skips one value.
+  void skip_value();
+
+  // Object walking for record readers. begin_object consumes '{' (the caller checked peek()).
+  void begin_object();
+  // Reads the next key (consuming the separator before it) or returns false after the closing '}'.
+  // The key stays valid until the next call.
+  bool next_key(std::string_view& key);
+  // Consumes the ':' after a key.
+  void object_colon();
+
+  // Array walking. begin_array consumes '['.
+  void begin_array();
+  // Returns true when another element follows (consuming the ',' before it), false after ']'.
+  bool next_element();
+
+  // Typed scalars; each fails with "invalid type: {found}, expected {expected}" (or
+  // "invalid value: ..." for an integer out of range) and consumes nothing on a syntax fault.
+  bool read_bool(std::string_view expected = "a boolean");
+  std::string read_string(std::string_view expected = "a string");
+  std::int64_t read_i64(std::string_view expected = "i64");
+  std::uint64_t read_u64(std::string_view expected = "u64");
+  double read_f64(std::string_view expected = "f64");
+  // True (and the null consumed) when the next value is null.
+  bool read_null();
+
+  // Consumes the next value and fails with "invalid type: {what it was}, expected {expected}".
+  [[noreturn]] void fail_invalid_type(std::string_view expected);
+  // Fails at the current position, just past what was consumed.
+  [[noreturn]] void fail_here(std::string message) const;
+  // Fails pointing at the byte at `index` (or at the end of the text).
+  [[noreturn]] void fail_at(std::size_t index, std::string message) const;
+
+ private:
+  enum class NumberKind { I64, U64, F64 };
+  struct Number {
+    NumberKind kind;
+    std::int64_t i;
+    std::uint64_t u;
+    double d;
+  };
+
+  void skip_ws();
+  Number parse_number();
+  // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
+  std::string_view parse_string_view();
+  void parse_literal(std::string_view rest);
+  void enter();
+  void leave() { --depth_; }
+  [[noreturn]] void fail_eof(std::string message) const { fail_at(text_.size(), message); }
+
+  std::string_view text_;
+  std::size_t pos_;
+  int depth_ = 0;
+  std::string scratch_;
+};
+
+// Reads exactly one value from the whole text (white space around it allowed).
+value parse(std::string_view text);
+
+}  // namespace openrpc::json

@@ -1,0 +1,103 @@
+#pragma once
+// A scriptable JSON-RPC peer on a temporary Unix socket, for tests. It runs its own event loop
+// on a background thread, records every request and answers from a script.
+//
+//   test_peers::TestPeer peer;
+//   peer.push(test_peers::Reply::result(R"({"status":"ok"})"));
+//   ... run the client against peer.socket_path() ...
+//   EXPECT_EQ(peer.requests().at(0).body, R"({"jsonrpc":"2.0",...})");
+//
+// Answer selection for each request: a sequence registered with on_method for the request's
+// method (each reply used once, the last one repeated), else the next pushed reply, else an
+// HTTP 500 saying that the script ran out. A connection that closes without sending a request
+// (the probe of a client constructor) uses up nothing.
+
+#include <boost/json/value.hpp>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test_peers {
+
+struct Reply {
+  enum class Framing { ContentLength, Chunked, CloseDelimited };
+  enum class Kind {
+    Http,           // status + body with the given framing
+    Raw,            // these bytes, then close
+    Close,          // close without answering
+    CloseMidBody,   // head promising `declared_length` bytes, then `body` (shorter), then close
+  };
+
+  Kind kind = Kind::Http;
+  int status = 200;
+  std::string reason;  // empty: a standard reason phrase
+  std::string body;
+  Framing framing = Framing::ContentLength;
+  std::size_t declared_length = 0;
+  std::chrono::milliseconds delay{0};  // before answering
+
+  // 200 with {"jsonrpc":"2.0","result":<result_json>,"id":<request id>}.
+  static Reply result(const std::string& result_json);
+  // 200 with {"jsonrpc":"2.0","error":{"code":..,"message":..[,"data":..]},"id":<request id>}.
+  static Reply error(std::int64_t code, const std::string& message,
+                     const std::string& data_json = "");
+  // Any status and body, with Content-Length framing unless changed.
+  static Reply http(int status, std::string body, Framing framing = Framing::ContentLength);
+  static Reply raw(std::string bytes);
+  static Reply close();
+  static Reply close_mid_body(std::string partial_body, std::size_t declared_length);
+
+  Reply& with_delay(std::chrono::milliseconds d) {
+    delay = d;
+    return *this;
+  }
+  Reply& with_framing(Framing f) {
+    framing = f;
+    return *this;
+  }
+};
+
+struct Request {
+  std::string raw;            // every byte received: head and body
+  std::string head;           // request line and headers, up to and including the empty line
+  std::string body;
+  std::string method;         // "method" of the JSON body, empty if none
+  boost::json::value json;    // the parsed body (null if it did not parse)
+};
+
+class TestPeer {
+ public:
+  // Creates a fresh temporary directory and listens on "<dir>/peer.sock".
+  TestPeer();
+  // A peer on a socket path chosen by the caller (the directory must exist).
+  explicit TestPeer(std::string socket_path);
+  ~TestPeer();
+  TestPeer(const TestPeer&) = delete;
+  TestPeer& operator=(const TestPeer&) = delete;
+
+  const std::string& socket_path() const;
+  // The temporary directory (empty when the caller chose the path).
+  const std::string& directory() const;
+
+  void push(Reply reply);
+  void on_method(const std::string& method, std::vector<Reply> replies);
+
+  // Requests received so far, in order of arrival.
+  std::vector<Request> requests() const;
+  // Methods of the requests received so far.
+  std::vector<std::string> methods() const;
+  // Connections accepted so far (probes included).
+  std::size_t connections() const;
+
+  // Stops listening and removes the socket; later connections are refused.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace test_peers

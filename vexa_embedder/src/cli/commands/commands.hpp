@@ -1,0 +1,46 @@
+#pragma once
+// The sixteen service and corpus commands. Each sends one request through the client, prints
+// its report on `out` and returns; failures propagate as exceptions (OpenRpcError for calls,
+// json::JsonError for a bad DOCS argument, std::system_error for I/O).
+
+#include "main/output.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vexa_embedder_sdk {
+class VexaEmbedderClient;
+}
+
+namespace vexa_cli::commands {
+
+using Client = vexa_embedder_sdk::VexaEmbedderClient;
+using Namespace = std::optional<std::string>;
+template <class T>
+using Task = boost::asio::awaitable<T>;
+
+Task<void> health(Client& client, Output& out);
+Task<void> stats(Client& client, Output& out, const Namespace& ns);
+Task<void> embed(Client& client, Output& out, const std::string& text);
+Task<void> search(Client& client, Output& out, const std::string& query, std::int64_t top_k,
+                  const Namespace& ns);
+Task<void> add(Client& client, Output& out, const std::string& id, const std::string& text,
+               const Namespace& ns);
+Task<void> remove(Client& client, Output& out, const std::string& id, const Namespace& ns);
+Task<void> count(Client& client, Output& out, const Namespace& ns);
+// Reads the confirmation from `input_fd` unless `force`.
+Task<void> clear(Client& client, Output& out, bool force, const Namespace& ns, int input_fd = 0);
+Task<void> rerank(Client& client, Output& out, const std::string& query, const std::string& docs,
+                  std::int64_t top_k);
+Task<void> corpus_download(Client& client, Output& out);
+Task<void> corpus_stats(Client& client, Output& out);
+Task<void> corpus_load(Client& client, Output& out, std::int64_t count, const Namespace& ns);
+Task<void> benchmark(Client& client, Output& out, std::int64_t top_k, const Namespace& ns);
+Task<void> namespace_list(Client& client, Output& out);
+Task<void> namespace_create(Client& client, Output& out, const std::string& name);
+Task<void> namespace_delete(Client& client, Output& out, const std::string& name);
+
+}  // namespace vexa_cli::commands

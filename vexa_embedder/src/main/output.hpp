@@ -1,0 +1,30 @@
+#pragma once
+// Buffered standard output. Reports are written into the buffer and reach the file descriptor
+// when it fills, on flush(), and at exit. When the reader has gone away (EPIPE) further output
+// is dropped silently, so `vexa_embedder ns-list | head -1` ends quietly.
+
+#include <string>
+#include <string_view>
+
+namespace vexa_cli {
+
+class Output {
+ public:
+  explicit Output(int fd = 1) : fd_(fd) {}
+  ~Output();
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  void write(std::string_view text);
+  // Writes out the buffer. Returns false when the write failed (errno tells why); a closed
+  // reader counts as a failure here too, after which output is dropped.
+  bool flush();
+  bool reader_gone() const { return reader_gone_; }
+
+ private:
+  int fd_;
+  std::string buffer_;
+  bool reader_gone_ = false;
+};
+
+}  // namespace vexa_cli
