@@ -1,1 +1,612 @@
-// placeholder
+#include "json/reader.hpp"
+
+#include "json/writer.hpp"
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/string.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+namespace openrpc::json {
+
+namespace {
+
+bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Length of the valid UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0 if invalid.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  std::size_t n = s.size();
+  auto cont = [&](std::size_t k) { return k < n && (b(k) & 0xC0) == 0x80; };
+  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+  if (c >= 0xE0 && c <= 0xEF) {
+    if (i + 1 >= n) return 0;
+    unsigned char c1 = b(i + 1);
+    if (c == 0xE0 && c1 < 0xA0) return 0;
+    if (c == 0xED && c1 > 0x9F) return 0;
+    return cont(i + 1) && cont(i + 2) ? 3 : 0;
+  }
+  if (c >= 0xF0 && c <= 0xF4) {
+    if (i + 1 >= n) return 0;
+    unsigned char c1 = b(i + 1);
+    if (c == 0xF0 && c1 < 0x90) return 0;
+    if (c == 0xF4 && c1 > 0x8F) return 0;
+    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// A string as a debugging representation: quoted, with quotes, backslashes and control
+// characters escaped. Used where a fault quotes the string it found.
+std::string quote_debug(std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u{";
+          if (c >= 0x10) out += hex[c >> 4];
+          out += hex[c & 0xF];
+          out += '}';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace
+
+JsonError::JsonError(std::string message, std::size_t line, std::size_t column)
+    : std::runtime_error(message + " at line " + std::to_string(line) + " column " +
+                         std::to_string(column)),
+      message_(std::move(message)),
+      line_(line),
+      column_(column) {}
+
+Reader::Reader(std::string_view text, std::size_t start) : text_(text), pos_(start) {}
+
+void Reader::skip_ws() {
+  while (pos_ < text_.size() && is_ws(text_[pos_])) ++pos_;
+}
+
+int Reader::peek() {
+  skip_ws();
+  return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
+}
+
+void Reader::fail_here(std::string message) const {
+  std::size_t line = 1, column = 0;
+  for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  throw JsonError(std::move(message), line, column);
+}
+
+void Reader::fail_at(std::size_t index, std::string message) const {
+  std::size_t end = index < text_.size() ? index + 1 : text_.size();
+  std::size_t line = 1, column = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text_[i] == '\n') {
+      ++line;
+      column = 0;
+    } else {
+      ++column;
+    }
+  }
+  throw JsonError(std::move(message), line, column);
+}
+
+void Reader::expect_end() {
+  if (peek() != -1) fail_at(pos_, "trailing characters");
+}
+
+void Reader::enter() {
+  if (++depth_ > kMaxDepth) fail_at(pos_, "recursion limit exceeded");
+}
+
+// ---- strings -------------------------------------------------------------------------------
+
+std::string_view Reader::parse_string_view() {
+  ++pos_;  // the opening quote
+  const std::size_t start = pos_;
+  const std::size_t n = text_.size();
+  // Fast path: a run of plain bytes up to the closing quote needs no copy.
+  while (pos_ < n) {
+    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"') {
+      return text_.substr(start, pos_++ - start);
+    }
+    if (c == '\\' || c < 0x20) break;
+    if (c >= 0x80) {
+      std::size_t len = utf8_sequence_length(text_, pos_);
+      if (len == 0) fail_at(pos_, "invalid unicode code point");
+      pos_ += len;
+    } else {
+      ++pos_;
+    }
+  }
+  scratch_.assign(text_.data() + start, pos_ - start);
+  while (true) {
+    if (pos_ >= n) fail_eof("EOF while parsing a string");
+    unsigned char c = static_cast<unsigned char>(text_[pos_]);
+    if (c == '"') {
+      ++pos_;
+      return scratch_;
+    }
+    if (c < 0x20) fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
+    if (c >= 0x80) {
+      std::size_t len = utf8_sequence_length(text_, pos_);
+      if (len == 0) fail_at(pos_, "invalid unicode code point");
+      scratch_.append(text_.data() + pos_, len);
+      pos_ += len;
+      continue;
+    }
+    if (c != '\\') {
+      scratch_ += static_cast<char>(c);
+      ++pos_;
+      continue;
+    }
+    ++pos_;
+    if (pos_ >= n) fail_eof("EOF while parsing a string");
+    char e = text_[pos_];
+    switch (e) {
+      case '"': scratch_ += '"'; break;
+      case '\\': scratch_ += '\\'; break;
+      case '/': scratch_ += '/'; break;
+      case 'b': scratch_ += '\b'; break;
+      case 'f': scratch_ += '\f'; break;
+      case 'n': scratch_ += '\n'; break;
+      case 'r': scratch_ += '\r'; break;
+      case 't': scratch_ += '\t'; break;
+      case 'u': {
+        auto read_hex4 = [&]() -> std::uint32_t {
+          std::uint32_t v = 0;
+          for (int k = 0; k < 4; ++k) {
+            ++pos_;
+            if (pos_ >= n) fail_eof("EOF while parsing a string");
+            int d = hex_digit(text_[pos_]);
+            if (d < 0) fail_at(pos_, "invalid escape");
+            v = v * 16 + static_cast<std::uint32_t>(d);
+          }
+          return v;
+        };
+        std::uint32_t cp = read_hex4();
+        if (cp >= 0xDC00 && cp <= 0xDFFF) fail_at(pos_, "lone leading surrogate in hex escape");
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+          if (pos_ + 1 >= n) fail_eof("EOF while parsing a string");
+          if (text_[pos_ + 1] != '\\') fail_at(pos_ + 1, "unexpected end of hex escape");
+          if (pos_ + 2 >= n) fail_eof("EOF while parsing a string");
+          if (text_[pos_ + 2] != 'u') fail_at(pos_ + 2, "unexpected end of hex escape");
+          pos_ += 2;
+          std::uint32_t lo = read_hex4();
+          if (lo < 0xDC00 || lo > 0xDFFF) fail_at(pos_, "lone leading surrogate in hex escape");
+          cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+        }
+        append_utf8(scratch_, cp);
+        break;
+      }
+      default:
+        fail_at(pos_, "invalid escape");
+    }
+    ++pos_;
+  }
+}
+
+// ---- literals and numbers ------------------------------------------------------------------
+
+void Reader::parse_literal(std::string_view rest) {
+  ++pos_;  // the first letter, already checked
+  for (char expected : rest) {
+    if (pos_ >= text_.size()) fail_eof("EOF while parsing a value");
+    if (text_[pos_] != expected) fail_at(pos_, "expected ident");
+    ++pos_;
+  }
+}
+
+Reader::Number Reader::parse_number() {
+  const std::size_t start = pos_;
+  const std::size_t n = text_.size();
+  bool negative = false;
+  if (text_[pos_] == '-') {
+    negative = true;
+    ++pos_;
+  }
+  if (pos_ >= n) fail_eof("EOF while parsing a value");
+  if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  // Integer part: accumulate while it fits, remember overflow.
+  std::uint64_t magnitude = 0;
+  bool overflow = false;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < n && is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  } else {
+    while (pos_ < n && is_digit(text_[pos_])) {
+      unsigned d = static_cast<unsigned>(text_[pos_] - '0');
+      if (magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10) overflow = true;
+      if (!overflow) magnitude = magnitude * 10 + d;
+      ++pos_;
+    }
+  }
+  bool is_float = false;
+  if (pos_ < n && text_[pos_] == '.') {
+    is_float = true;
+    ++pos_;
+    if (pos_ >= n) fail_eof("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    is_float = true;
+    ++pos_;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+    if (pos_ >= n || !is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  }
+  Number num{NumberKind::I64, 0, 0, 0.0};
+  if (!is_float && !overflow) {
+    if (!negative) {
+      if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        num.kind = NumberKind::I64;
+        num.i = static_cast<std::int64_t>(magnitude);
+      } else {
+        num.kind = NumberKind::U64;
+        num.u = magnitude;
+      }
+      return num;
+    }
+    // -0 is not an integer: it keeps its sign as a double.
+    if (magnitude != 0 &&
+        magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+      num.kind = NumberKind::I64;
+      num.i = static_cast<std::int64_t>(0 - magnitude);
+      return num;
+    }
+  }
+  // Every other number is read exactly from its text.
+  const char* first = text_.data() + start;
+  const char* last = text_.data() + pos_;
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large is a fault; too small reads as zero (or the nearest subnormal).
+    std::string copy(first, last);
+    d = std::strtod(copy.c_str(), nullptr);
+  } else if (ec != std::errc() || ptr != last) {
+    fail_here("invalid number");
+  }
+  if (!std::isfinite(d)) fail_here("number out of range");
+  num.kind = NumberKind::F64;
+  num.d = d;
+  return num;
+}
+
+// ---- generic values ------------------------------------------------------------------------
+
+value Reader::read_value() {
+  int c = peek();
+  switch (c) {
+    case -1:
+      fail_eof("EOF while parsing a value");
+    case 'n':
+      parse_literal("ull");
+      return nullptr;
+    case 't':
+      parse_literal("rue");
+      return true;
+    case 'f':
+      parse_literal("alse");
+      return false;
+    case '"':
+      return boost::json::string(parse_string_view());
+    case '[': {
+      begin_array();
+      boost::json::array arr;
+      while (next_element()) arr.push_back(read_value());
+      return arr;
+    }
+    case '{': {
+      begin_object();
+      boost::json::object obj;
+      std::string_view key;
+      while (next_key(key)) {
+        boost::json::string k(key);
+        object_colon();
+        obj[k] = read_value();
+      }
+      return obj;
+    }
+    default:
+      if (c == '-' || is_digit(static_cast<char>(c))) {
+        Number num = parse_number();
+        switch (num.kind) {
+          case NumberKind::I64: return num.i;
+          case NumberKind::U64: return num.u;
+          case NumberKind::F64: return num.d;
+        }
+      }
+      fail_at(pos_, "expected value");
+  }
+}
+
+void Reader::skip_value() {
+  int c = peek();
+  switch (c) {
+    case -1:
+      fail_eof("EOF while parsing a value");
+    case 'n':
+      parse_literal("ull");
+      return;
+    case 't':
+      parse_literal("rue");
+      return;
+    case 'f':
+      parse_literal("alse");
+      return;
+    case '"':
+      parse_string_view();
+      return;
+    case '[':
+      begin_array();
+      while (next_element()) skip_value();
+      return;
+    case '{': {
+      begin_object();
+      std::string_view key;
+      while (next_key(key)) {
+        object_colon();
+        skip_value();
+      }
+      return;
+    }
+    default:
+      if (c == '-' || is_digit(static_cast<char>(c))) {
+        parse_number();
+        return;
+      }
+      fail_at(pos_, "expected value");
+  }
+}
+
+// ---- objects and arrays --------------------------------------------------------------------
+
+void Reader::begin_object() {
+  enter();
+  ++pos_;
+  skip_ws();
+  if (pos_ >= text_.size()) fail_eof("EOF while parsing an object");
+  // The first key is read by next_key; mark that no separator is due yet.
+  first_ = true;
+}
+
+bool Reader::next_key(std::string_view& key) {
+  int c = peek();
+  if (first_) {
+    first_ = false;
+    if (c == '}') {
+      ++pos_;
+      leave();
+      return false;
+    }
+  } else {
+    if (c == -1) fail_eof("EOF while parsing an object");
+    if (c == '}') {
+      ++pos_;
+      leave();
+      return false;
+    }
+    if (c != ',') fail_at(pos_, "expected `,` or `}`");
+    ++pos_;
+    c = peek();
+    if (c == '}') fail_at(pos_, "trailing comma");
+    if (c == -1) fail_eof("EOF while parsing a value");
+  }
+  if (c != '"') fail_at(pos_, "key must be a string");
+  key = parse_string_view();
+  return true;
+}
+
+void Reader::object_colon() {
+  int c = peek();
+  if (c == -1) fail_eof("EOF while parsing an object");
+  if (c != ':') fail_at(pos_, "expected `:`");
+  ++pos_;
+}
+
+void Reader::begin_array() {
+  enter();
+  ++pos_;
+  skip_ws();
+  if (pos_ >= text_.size()) fail_eof("EOF while parsing a list");
+  first_ = true;
+}
+
+bool Reader::next_element() {
+  int c = peek();
+  if (first_) {
+    first_ = false;
+    if (c == ']') {
+      ++pos_;
+      leave();
+      return false;
+    }
+    return true;
+  }
+  if (c == -1) fail_eof("EOF while parsing a list");
+  if (c == ']') {
+    ++pos_;
+    leave();
+    return false;
+  }
+  if (c != ',') fail_at(pos_, "expected `,` or `]`");
+  ++pos_;
+  c = peek();
+  if (c == ']') fail_at(pos_, "trailing comma");
+  if (c == -1) fail_eof("EOF while parsing a value");
+  return true;
+}
+
+// ---- typed scalars -------------------------------------------------------------------------
+
+void Reader::fail_invalid_type(std::string_view expected) {
+  int c = peek();
+  std::string found;
+  switch (c) {
+    case -1:
+      fail_eof("EOF while parsing a value");
+    case 'n':
+      parse_literal("ull");
+      found = "null";
+      break;
+    case 't':
+      parse_literal("rue");
+      found = "boolean `true`";
+      break;
+    case 'f':
+      parse_literal("alse");
+      found = "boolean `false`";
+      break;
+    case '"':
+      found = "string " + quote_debug(parse_string_view());
+      break;
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
+    default:
+      if (c == '-' || is_digit(static_cast<char>(c))) {
+        Number num = parse_number();
+        switch (num.kind) {
+          case NumberKind::I64: found = "integer `" + std::to_string(num.i) + "`"; break;
+          case NumberKind::U64: found = "integer `" + std::to_string(num.u) + "`"; break;
+          case NumberKind::F64: found = "floating point `" + format_plain_double(num.d) + "`"; break;
+        }
+        break;
+      }
+      fail_at(pos_, "expected value");
+  }
+  fail_here("invalid type: " + found + ", expected " + std::string(expected));
+}
+
+bool Reader::read_null() {
+  if (peek() != 'n') return false;
+  parse_literal("ull");
+  return true;
+}
+
+bool Reader::read_bool(std::string_view expected) {
+  int c = peek();
+  if (c == 't') {
+    parse_literal("rue");
+    return true;
+  }
+  if (c == 'f') {
+    parse_literal("alse");
+    return false;
+  }
+  fail_invalid_type(expected);
+}
+
+std::string Reader::read_string(std::string_view expected) {
+  if (peek() != '"') fail_invalid_type(expected);
+  return std::string(parse_string_view());
+}
+
+std::int64_t Reader::read_i64(std::string_view expected) {
+  int c = peek();
+  if (c != '-' && !is_digit(static_cast<char>(c))) fail_invalid_type(expected);
+  std::size_t start = pos_;
+  Number num = parse_number();
+  if (num.kind == NumberKind::I64) return num.i;
+  if (num.kind == NumberKind::U64) {
+    fail_here("invalid value: integer `" + std::to_string(num.u) + "`, expected " +
+              std::string(expected));
+  }
+  pos_ = start;
+  fail_invalid_type(expected);
+}
+
+std::uint64_t Reader::read_u64(std::string_view expected) {
+  int c = peek();
+  if (c != '-' && !is_digit(static_cast<char>(c))) fail_invalid_type(expected);
+  std::size_t start = pos_;
+  Number num = parse_number();
+  if (num.kind == NumberKind::U64) return num.u;
+  if (num.kind == NumberKind::I64) {
+    if (num.i >= 0) return static_cast<std::uint64_t>(num.i);
+    fail_here("invalid value: integer `" + std::to_string(num.i) + "`, expected " +
+              std::string(expected));
+  }
+  pos_ = start;
+  fail_invalid_type(expected);
+}
+
+double Reader::read_f64(std::string_view expected) {
+  int c = peek();
+  if (c != '-' && !is_digit(static_cast<char>(c))) fail_invalid_type(expected);
+  Number num = parse_number();
+  switch (num.kind) {
+    case NumberKind::I64: return static_cast<double>(num.i);
+    case NumberKind::U64: return static_cast<double>(num.u);
+    case NumberKind::F64: return num.d;
+  }
+  return num.d;
+}
+
+value parse(std::string_view text) {
+  Reader r(text);
+  value v = r.read_value();
+  r.expect_end();
+  return v;
+}
+
+}  // namespace openrpc::json

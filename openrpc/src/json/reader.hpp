@@ -105,6 +105,7 @@ class Reader {
   std::string_view text_;
   std::size_t pos_;
   int depth_ = 0;
+  bool first_ = false;  // no separator is due before the next key or element
   std::string scratch_;
 };
 

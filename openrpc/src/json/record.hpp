@@ -100,6 +100,23 @@ struct Codec<boost::json::value> {
   static boost::json::value read(Reader& r) { return r.read_value(); }
 };
 
+// A value kept as its place in the text, to be read later (for example once its type is known).
+struct RawValue {
+  std::string_view text;  // the value's own text
+  std::size_t offset = 0; // where it starts in the whole text
+};
+
+template <>
+struct Codec<RawValue> {
+  static void write(std::string& out, const RawValue& v) { out += v.text; }
+  static RawValue read(Reader& r) {
+    r.peek();
+    const std::size_t start = r.offset();
+    r.skip_value();
+    return {r.text().substr(start, r.offset() - start), start};
+  }
+};
+
 // ---- containers ----------------------------------------------------------------------------
 
 // Inside a value, an empty optional is null; at field level it is left out (see write_record).

@@ -1,1 +1,21 @@
-// placeholder
+#include "transport/json_rpc.hpp"
+
+#include "json/utf8.hpp"
+
+namespace openrpc {
+
+void check_response_utf8(std::string_view body) {
+  if (auto fault = json::check_utf8(body)) {
+    throw OpenRpcError::deserialization("Response is not valid UTF-8: " + json::describe(*fault));
+  }
+}
+
+JsonRpcResponse parse_rpc_envelope(std::string_view body) {
+  try {
+    return json::from_json<JsonRpcResponse>(body);
+  } catch (const json::JsonError& e) {
+    throw OpenRpcError::deserialization(std::string("Failed to parse response: ") + e.what());
+  }
+}
+
+}  // namespace openrpc

@@ -40,13 +40,21 @@ struct JsonRpcError {
   }
 };
 
-// The envelope of a response. The result is kept as the position of its text in the body, so
-// that it is decoded once, straight into the result record, after the error check.
+// The envelope of a response. The result is kept as its place in the body, so that it is read
+// once, straight into the result record, after the error check.
 struct JsonRpcResponse {
   std::string jsonrpc;
-  std::optional<std::size_t> result_offset;  // absent when missing or null
+  std::optional<json::RawValue> result;  // absent when missing or null
   std::optional<JsonRpcError> error;
   std::uint64_t id = 0;
+
+  static constexpr std::string_view record_name = "JsonRpcResponse";
+  static constexpr auto fields() {
+    return std::tuple{json::field("jsonrpc", &JsonRpcResponse::jsonrpc),
+                      json::field("result", &JsonRpcResponse::result),
+                      json::field("error", &JsonRpcResponse::error),
+                      json::field("id", &JsonRpcResponse::id)};
+  }
 };
 
 // Step 2 of decoding: the whole body as one response object.
@@ -70,11 +78,11 @@ R parse_rpc_response(std::string_view body) {
     throw OpenRpcError::rpc(envelope.error->code, std::move(envelope.error->message),
                             std::move(envelope.error->data));
   }
-  if (!envelope.result_offset) {
+  if (!envelope.result) {
     throw OpenRpcError::invalid_response("Response contains neither result nor error");
   }
   try {
-    json::Reader reader(body, *envelope.result_offset);
+    json::Reader reader(body, envelope.result->offset);
     return json::Codec<R>::read(reader);
   } catch (const json::JsonError& e) {
     throw OpenRpcError::deserialization(std::string("Failed to deserialize result: ") + e.what());
