@@ -191,7 +191,7 @@ void write_record(std::string& out, const T& record) {
   bool first = true;
   std::apply(
       [&](const auto&... f) {
-        auto one = [&](const auto& fld) {
+        [[maybe_unused]] auto one = [&](const auto& fld) {
           const auto& v = record.*(fld.member);
           using V = std::remove_cvref_t<decltype(v)>;
           if constexpr (IsOptional<V>::value) {
@@ -228,7 +228,7 @@ T read_record(Reader& r) {
     std::size_t index = 0;
     std::apply(
         [&](const auto&... f) {
-          auto one = [&](const auto& fld) {
+          [[maybe_unused]] auto one = [&](const auto& fld) {
             if (!known && fld.key == key) {
               known = true;
               if (seen[index]) r.fail_here("duplicate field `" + std::string(fld.key) + "`");
@@ -250,7 +250,7 @@ T read_record(Reader& r) {
   std::size_t index = 0;
   std::apply(
       [&](const auto&... f) {
-        auto one = [&](const auto& fld) {
+        [[maybe_unused]] auto one = [&](const auto& fld) {
           using V = std::remove_cvref_t<decltype(out.*(fld.member))>;
           if constexpr (!IsOptional<V>::value) {
             if (!seen[index]) r.fail_here("missing field `" + std::string(fld.key) + "`");
