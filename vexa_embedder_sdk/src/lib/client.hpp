@@ -1,18 +1,50 @@
 #pragma once
-// The typed client of the embedding service: one operation per service method.
+// The typed client of the embedding service: one operation per service method. Each sends one
+// JSON-RPC call with its arguments exactly as given (no checks, no defaults) and returns the
+// decoded result; failures are the transport's OpenRpcError, unchanged.
 
+#include "lib/records.hpp"
 #include "transport/open_rpc_transport.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vexa_embedder_sdk {
 
 class VexaEmbedderClient {
  public:
+  template <class T>
+  using Task = boost::asio::awaitable<T>;
+  using Namespace = std::optional<std::string>;
+
   // Proves that the socket accepts a connection and wraps a transport for it.
-  static boost::asio::awaitable<VexaEmbedderClient> connect_socket(std::string socket_path);
+  static Task<VexaEmbedderClient> connect_socket(std::string socket_path);
+
+  Task<EmbedOutput> embed(std::vector<std::string> texts);
+  Task<SearchOutput> search(std::string query, std::optional<std::int64_t> top_k,
+                            Namespace namespace_, std::optional<bool> use_reranker,
+                            std::optional<std::map<std::string, std::string>> filters);
+  Task<RerankOutput> rerank(std::string query, JsonValues docs, std::optional<std::int64_t> top_k);
+  Task<IndexAddOutput> index_add(JsonValues docs, Namespace namespace_);
+  Task<IndexDeleteOutput> index_delete(std::string id, Namespace namespace_);
+  Task<IndexClearOutput> index_clear(Namespace namespace_);
+  Task<IndexCountOutput> index_count(Namespace namespace_);
+  Task<NamespaceCreateOutput> namespace_create(std::string name);
+  Task<NamespaceDeleteOutput> namespace_delete(std::string name);
+  Task<NamespaceListOutput> namespace_list();
+  Task<StatsOutput> stats(Namespace namespace_);
+  Task<HealthOutput> health();
+  Task<CorpusDownloadOutput> corpus_download();
+  Task<CorpusStatsOutput> corpus_stats();
+  Task<CorpusLoadOutput> corpus_load(std::optional<std::int64_t> count, Namespace namespace_);
+  Task<CorpusBenchmarkOutput> corpus_benchmark(std::optional<std::optional<JsonValues>> queries,
+                                               std::optional<std::int64_t> top_k,
+                                               Namespace namespace_);
 
   openrpc::OpenRpcTransport& transport() { return transport_; }
 
