@@ -1,0 +1,62 @@
+#pragma once
+// The operations the lifecycle commands are made of: register a definition, restart a service
+// and wait until it runs, stop a service and wait until it has exited. Each throws Error on
+// failure and writes its progress lines to the sink it is given.
+//
+// The string and definition arguments are borrowed for the duration of the call: co_await the
+// operation where it is called.
+
+#include "builders/service_build_result.hpp"
+#include "factory/progress.hpp"
+#include "openrpc_client/client.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <utility>
+
+namespace vexa_proc_sdk {
+
+class VexaProcFactory {
+ public:
+  // The clock of the wait deadlines; monotonic, replaceable in tests.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  static constexpr std::chrono::milliseconds kPollInterval{500};
+
+  explicit VexaProcFactory(VexaProcRPCAPIClient client, Clock clock = steady_now());
+
+  VexaProcRPCAPIClient& client() { return client_; }
+
+  // Sends every action, in order, then the service. Stops at the first rejected call.
+  boost::asio::awaitable<void> register_service_def(std::string_view name,
+                                                    const ServiceBuildResult& definition);
+  // Registers the definition, restarts the service and waits until it runs.
+  boost::asio::awaitable<void> restart_service(std::string_view name,
+                                               const ServiceBuildResult& definition,
+                                               std::uint64_t timeout_secs, const ProgressSink& out);
+  // Stops the service unless it is already stopped, then waits until it has exited.
+  boost::asio::awaitable<void> stop_service(std::string_view name, std::uint64_t timeout_secs,
+                                            const ProgressSink& out);
+  // Polls the status at once and then every kPollInterval until the service runs.
+  boost::asio::awaitable<void> wait_running(std::string_view name, std::uint64_t timeout_secs,
+                                            const ProgressSink& out);
+  // Polls the status at once and then every kPollInterval until the service has exited.
+  boost::asio::awaitable<void> wait_exited(std::string_view name, std::uint64_t timeout_secs,
+                                           const ProgressSink& out);
+
+ private:
+  static Clock steady_now() {
+    return [] { return std::chrono::steady_clock::now(); };
+  }
+  std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_secs) const;
+  boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string_view name);
+  boost::asio::awaitable<void> pause();
+
+  VexaProcRPCAPIClient client_;
+  Clock clock_;
+};
+
+}  // namespace vexa_proc_sdk

@@ -1,0 +1,37 @@
+#include "factory/factory_builder.hpp"
+
+#include "factory/error.hpp"
+#include "factory/socket_discovery.hpp"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace vexa_proc_sdk {
+
+VexaProcFactoryBuilder VexaProcFactoryBuilder::environment(EnvLookup env) && {
+  env_ = std::move(env);
+  return std::move(*this);
+}
+
+VexaProcFactoryBuilder VexaProcFactoryBuilder::clock(VexaProcFactory::Clock clock) && {
+  clock_ = std::move(clock);
+  return std::move(*this);
+}
+
+boost::asio::awaitable<VexaProcFactory> VexaProcFactoryBuilder::connect() const {
+  const std::string path = discover_socket_path(env_);
+  std::optional<VexaProcRPCAPIClient> client;
+  try {
+    client.emplace(co_await VexaProcRPCAPIClient::connect_socket(path));
+  } catch (const openrpc::OpenRpcError& e) {
+    throw Error::connect_default_socket(path, e);
+  }
+  co_return VexaProcFactory(std::move(*client), clock_);
+}
+
+boost::asio::awaitable<VexaProcFactory> vexa_proc_factory() {
+  co_return co_await VexaProcFactoryBuilder().connect();
+}
+
+}  // namespace vexa_proc_sdk

@@ -1,0 +1,21 @@
+#pragma once
+// Where the process manager's socket is looked for, first match wins:
+//   VEXA_PROC_SOCKET, unchanged;
+//   VEXA_SOCKET_DIR / vexa_proc / rpc.sock;
+//   (HOME, else /tmp) / vexa/var/sockets / vexa_proc / rpc.sock.
+// A variable that is not valid UTF-8 counts as unset.
+
+#include "factory/environment.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace vexa_proc_sdk {
+
+// Path-component joining: one "/" between the two sides unless the left side is empty or
+// already ends with one.
+std::string join_path(std::string_view left, std::string_view right);
+
+std::string discover_socket_path(const EnvLookup& env);
+
+}  // namespace vexa_proc_sdk
