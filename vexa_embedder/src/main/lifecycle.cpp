@@ -1,17 +1,45 @@
 #include "main/lifecycle.hpp"
 
-#include <stdexcept>
+#include "factory/factory_builder.hpp"
+#include "main/embedder_service.hpp"
+
+#include <string>
+#include <string_view>
 
 namespace vexa_cli {
+namespace {
 
-// Placeholder until the process-manager client lands.
-boost::asio::awaitable<void> self_start(Output&) {
-  throw std::runtime_error("not implemented");
-  co_return;
+vexa_proc_sdk::ProgressSink to(Output& out) {
+  return [&out](std::string_view line) { out.write(line); };
 }
-boost::asio::awaitable<void> self_stop(Output&) {
-  throw std::runtime_error("not implemented");
-  co_return;
+
+}  // namespace
+
+boost::asio::awaitable<void> self_start(Output& out) {
+  // Connect first: without a process manager nothing else matters.
+  vexa_proc_sdk::VexaProcFactory factory = co_await vexa_proc_sdk::vexa_proc_factory();
+  co_await start_embedder_service(factory, out);
+}
+
+boost::asio::awaitable<void> self_stop(Output& out) {
+  vexa_proc_sdk::VexaProcFactory factory = co_await vexa_proc_sdk::vexa_proc_factory();
+  co_await stop_embedder_service(factory, out);
+}
+
+boost::asio::awaitable<void> start_embedder_service(vexa_proc_sdk::VexaProcFactory& factory,
+                                                    Output& out) {
+  const std::string program_dir = executable_directory();
+  const EmbedderSettings settings = embedder_settings(vexa_proc_sdk::process_environment());
+  const vexa_proc_sdk::ServiceBuildResult definition =
+      embedder_service_definition(program_dir, settings);
+  co_await factory.restart_service(kServiceName, definition, kStartTimeoutSecs, to(out));
+  out.write(std::string(kServiceName) + " started successfully\n");
+}
+
+boost::asio::awaitable<void> stop_embedder_service(vexa_proc_sdk::VexaProcFactory& factory,
+                                                   Output& out) {
+  co_await factory.stop_service(kServiceName, kStopTimeoutSecs, to(out));
+  out.write(std::string(kServiceName) + " stopped successfully\n");
 }
 
 }  // namespace vexa_cli

@@ -1,0 +1,172 @@
+#include "main/embedder_service.hpp"
+
+#include "builders/action_builder.hpp"
+#include "builders/service_builder.hpp"
+#include "factory/socket_discovery.hpp"
+#include "json/utf8.hpp"
+#include "main/lifecycle_error.hpp"
+#include "transport/transport_errors.hpp"
+
+#include <boost/system/error_code.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace vexa_cli {
+namespace {
+
+using vexa_proc_sdk::ActionSpec;
+using vexa_proc_sdk::HealthCheck;
+using vexa_proc_sdk::HealthCheckPolicy;
+using vexa_proc_sdk::KillOther;
+using vexa_proc_sdk::RetryPolicy;
+
+std::string program_path(std::string_view program_dir, std::string_view program) {
+  return openrpc::json::to_utf8_lossy(vexa_proc_sdk::join_path(program_dir, program));
+}
+
+RetryPolicy retry_policy(std::int64_t max_attempts, std::int64_t start_timeout_ms) {
+  RetryPolicy policy;
+  policy.backoff = true;
+  policy.delay_ms = 2000;
+  policy.max_attempts = max_attempts;
+  policy.max_delay_ms = 60000;
+  policy.start_timeout_ms = start_timeout_ms;
+  return policy;
+}
+
+HealthCheckPolicy check_policy(std::int64_t interval_ms, std::int64_t retries,
+                               std::int64_t start_period_ms) {
+  HealthCheckPolicy policy;
+  policy.interval_ms = interval_ms;
+  policy.retries = retries;
+  policy.start_period_ms = start_period_ms;
+  policy.timeout_ms = 5000;
+  return policy;
+}
+
+// The fields every action of the service shares.
+ActionSpec program_action(std::string_view program_dir, std::string name,
+                          std::int64_t stop_timeout_ms) {
+  ActionSpec spec = vexa_proc_sdk::ActionBuilder::create(name, program_path(program_dir, name));
+  spec.interpreter = "exec";
+  spec.stop_signal = "SIGTERM";
+  spec.stop_timeout_ms = stop_timeout_ms;
+  spec.is_process = true;
+  return spec;
+}
+
+ActionSpec daemon_action(std::string_view program_dir, std::uint16_t port,
+                         const std::string& daemon_url) {
+  ActionSpec spec = program_action(program_dir, "vexa_embedderd", 15000);
+  spec.env = std::map<std::string, std::string>{{"VEXA_EMBEDDERD_PORT", std::to_string(port)}};
+  spec.retry_policy = retry_policy(5, 180000);
+  KillOther kill;
+  kill.port = std::vector<std::int64_t>{port};
+  spec.kill_other = kill;
+  HealthCheck check;
+  check.action = spec.name;
+  check.health_check_policy = check_policy(5000, 10, 10000);
+  check.http_url = daemon_url + "/health";
+  check.tcp_port = port;
+  spec.health_checks = std::vector<HealthCheck>{check};
+  return spec;
+}
+
+// An action that serves on a Unix socket, which its health check probes.
+ActionSpec socket_action(std::string_view program_dir, std::string name,
+                         std::int64_t stop_timeout_ms, std::int64_t max_attempts,
+                         std::int64_t start_timeout_ms, std::int64_t check_interval_ms,
+                         const std::string& socket) {
+  ActionSpec spec = program_action(program_dir, std::move(name), stop_timeout_ms);
+  spec.retry_policy = retry_policy(max_attempts, start_timeout_ms);
+  KillOther kill;
+  kill.socket = std::vector<std::string>{socket};
+  spec.kill_other = kill;
+  HealthCheck check;
+  check.action = spec.name;
+  check.health_check_policy = check_policy(check_interval_ms, 3, 5000);
+  check.openrpc_socket = socket;
+  spec.health_checks = std::vector<HealthCheck>{check};
+  return spec;
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+std::string service_socket_dir(const vexa_proc_sdk::EnvLookup& env) {
+  if (auto dir = vexa_proc_sdk::utf8_variable(env, "VEXA_SOCKET_DIR")) return *dir;
+  return vexa_proc_sdk::utf8_variable(env, "HOME").value_or("/root") + "/vexa/var/sockets";
+}
+
+std::uint16_t embedderd_port(const vexa_proc_sdk::EnvLookup& env) {
+  const std::optional<std::string> text = vexa_proc_sdk::utf8_variable(env, "VEXA_EMBEDDERD_PORT");
+  if (!text) return kDefaultEmbedderdPort;
+  return parse_port(*text).value_or(kDefaultEmbedderdPort);
+}
+
+EmbedderSettings embedder_settings(const vexa_proc_sdk::EnvLookup& env) {
+  return EmbedderSettings{service_socket_dir(env), embedderd_port(env)};
+}
+
+std::optional<std::string> parent_directory(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  if (path.empty() || path == "/") return std::nullopt;
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return std::string();
+  std::string_view parent = path.substr(0, slash);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  if (parent.empty()) return std::string("/");
+  return std::string(parent);
+}
+
+std::string executable_directory() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (n < 0) {
+    const boost::system::error_code ec(errno, boost::system::system_category());
+    throw LifecycleError::executable_path(openrpc::transport_errors::describe(ec));
+  }
+  path.resize(static_cast<std::size_t>(n));
+  std::optional<std::string> dir = parent_directory(path);
+  if (!dir) throw LifecycleError::binary_directory();
+  return *dir;
+}
+
+vexa_proc_sdk::ServiceBuildResult embedder_service_definition(std::string_view program_dir,
+                                                              const EmbedderSettings& settings) {
+  const std::string daemon_url = "http://127.0.0.1:" + std::to_string(settings.port);
+  const std::string server_socket = settings.socket_dir + "/vexa_embedder/rpc.sock";
+  const std::string ui_socket = settings.socket_dir + "/vexa_embedder/ui.sock";
+
+  ActionSpec server =
+      socket_action(program_dir, "vexa_embedder_server", 10000, 5, 120000, 2000, server_socket);
+  server.env = std::map<std::string, std::string>{{"VEXA_EMBEDDERD_URL", daemon_url}};
+  ActionSpec ui = socket_action(program_dir, "vexa_embedder_ui", 5000, 3, 30000, 3000, ui_socket);
+
+  return vexa_proc_sdk::ServiceBuilder(std::string(kServiceName))
+      .context_name("core")
+      .description("Vexa Embedder \u2014 vector embedding service (embedderd + server + ui)")
+      .status("start")
+      .class_name("user")
+      .action(daemon_action(program_dir, settings.port, daemon_url))
+      .action(std::move(server))
+      .action(std::move(ui))
+      .build();
+}
+
+}  // namespace vexa_cli
