@@ -25,10 +25,10 @@ namespace test_peers {
 struct Reply {
   enum class Framing { ContentLength, Chunked, CloseDelimited };
   enum class Kind {
-    Http,           // status + body with the given framing
-    Raw,            // these bytes, then close
-    Close,          // close without answering
-    CloseMidBody,   // head promising `declared_length` bytes, then `body` (shorter), then close
+    Http,          // status + body with the given framing
+    Raw,           // these bytes, then close
+    Close,         // close without answering
+    CloseMidBody,  // head promising `declared_length` bytes, then `body` (shorter), then close
   };
 
   Kind kind = Kind::Http;
@@ -38,6 +38,9 @@ struct Reply {
   Framing framing = Framing::ContentLength;
   std::size_t declared_length = 0;
   std::chrono::milliseconds delay{0};  // before answering
+  // Set by result() and error(): `body` ends with "\"id\":", and the request's id and the
+  // closing brace are appended when answering.
+  bool append_request_id = false;
 
   // 200 with {"jsonrpc":"2.0","result":<result_json>,"id":<request id>}.
   static Reply result(const std::string& result_json);
@@ -61,11 +64,12 @@ struct Reply {
 };
 
 struct Request {
-  std::string raw;            // every byte received: head and body
-  std::string head;           // request line and headers, up to and including the empty line
+  std::string raw;   // every byte received: head and body
+  std::string head;  // request line and headers, up to and including the empty line
   std::string body;
-  std::string method;         // "method" of the JSON body, empty if none
-  boost::json::value json;    // the parsed body (null if it did not parse)
+  std::string method;          // "method" of the JSON body, empty if none
+  boost::json::value json;     // the parsed body (null if it did not parse)
+  std::size_t connection = 0;  // number of the connection it came on, counting from 1
 };
 
 class TestPeer {

@@ -1,1 +1,146 @@
-// placeholder
+#include "transport/http_post_unix.hpp"
+
+#include "transport/response_parser.hpp"
+#include "transport/transport_errors.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <cstdio>
+#include <optional>
+
+namespace openrpc {
+namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using Socket = asio::local::stream_protocol::socket;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// Response heads up to this size are read; Beast's default of 8 KiB is lower than what common
+// servers send and accept.
+constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
+
+asio::awaitable<void> connect(Socket& socket, const std::string& path) {
+  asio::local::stream_protocol::endpoint endpoint;
+  try {
+    // Throws for a path longer than sun_path.
+    endpoint = asio::local::stream_protocol::endpoint(path);
+  } catch (const boost::system::system_error& e) {
+    throw transport_errors::connect_failed(path, transport_errors::describe(e.code()));
+  }
+  auto [ec] = co_await socket.async_connect(endpoint, use_tuple);
+  if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
+}
+
+// An origin-form request target: '/' followed by path and query characters.
+std::optional<std::string> request_target_fault(std::string_view target) {
+  if (target.empty()) return "empty request target";
+  if (target.front() != '/') return "request target does not start with '/'";
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(target[i]);
+    bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   std::string_view("-._~!$&'()*+,;=:@/?%").find(static_cast<char>(c)) !=
+                       std::string_view::npos;
+    if (!allowed) {
+      char text[80];
+      std::snprintf(text, sizeof text, "invalid byte 0x%02x in request target at index %zu", c, i);
+      return std::string(text);
+    }
+  }
+  return std::nullopt;
+}
+
+// Sends exactly: request line, content-type, host, content-length (lower case, in this order),
+// the empty line and the body. The fields are set by name so that Beast keeps their spelling.
+http::request<http::string_body> build_request(const std::string& target, std::string body) {
+  if (auto fault = request_target_fault(target)) throw transport_errors::build_failed(*fault);
+  try {
+    http::request<http::string_body> request;
+    request.method(http::verb::post);
+    request.target(target);
+    request.version(11);
+    request.set("content-type", "application/json");
+    request.set("host", "localhost");
+    request.set("content-length", std::to_string(body.size()));
+    request.body() = std::move(body);
+    return request;
+  } catch (const std::exception& e) {
+    throw transport_errors::build_failed(e.what());
+  }
+}
+
+// A failure of the connection during the exchange is reported on standard error and fails the
+// call with the error of the step that noticed it.
+OpenRpcError connection_broke(const std::string& reason,
+                              OpenRpcError (*step_error)(std::string_view)) {
+  transport_errors::report_connection_error(reason);
+  return step_error(reason);
+}
+
+// 1xx answers other than 101 are interim: the final response follows on the same connection.
+bool is_interim(int status) {
+  return status >= 100 && status < 200 && status != 101;
+}
+
+// Reads the response head, or with `whole` the rest of the response, and returns why that
+// failed, if it did.
+asio::awaitable<std::optional<std::string>> read_response(Socket& socket,
+                                                          boost::beast::flat_buffer& buffer,
+                                                          ResponseParser& parser, bool whole) {
+  auto [ec, bytes] = whole ? co_await http::async_read(socket, buffer, parser, use_tuple)
+                           : co_await http::async_read_header(socket, buffer, parser, use_tuple);
+  if (ec) co_return transport_errors::describe(ec);
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string request_path,
+                                            std::string body) {
+  Socket socket(co_await asio::this_coro::executor);
+  co_await connect(socket, socket_path);
+  // Beast has no handshake of its own: the connection is ready for the request once connected.
+  http::request<http::string_body> request = build_request(request_path, std::move(body));
+
+  auto [write_ec, written] = co_await http::async_write(socket, request, use_tuple);
+  if (write_ec) {
+    throw connection_broke(transport_errors::describe(write_ec), transport_errors::request_failed);
+  }
+
+  boost::beast::flat_buffer buffer;
+  std::optional<ResponseParser> parser;
+  do {
+    parser.emplace();
+    parser->body_limit(boost::none);
+    parser->header_limit(kHeaderLimit);
+    auto failure = co_await read_response(socket, buffer, *parser, false);
+    if (failure) throw connection_broke(*failure, transport_errors::request_failed);
+  } while (is_interim(parser->status()));
+
+  // The status is looked at only once the whole body is in.
+  auto failure = co_await read_response(socket, buffer, *parser, true);
+  if (failure) throw connection_broke(*failure, transport_errors::body_read_failed);
+
+  int status = parser->status();
+  if (status < 200 || status > 299) {
+    throw transport_errors::status_failed(status, request_path, parser->body());
+  }
+  co_return std::move(parser->body());
+}
+
+asio::awaitable<void> probe_unix_socket(std::string socket_path) {
+  Socket socket(co_await asio::this_coro::executor);
+  co_await connect(socket, socket_path);
+  // Closed at once, without sending anything.
+  boost::system::error_code ignored;
+  socket.close(ignored);
+}
+
+}  // namespace openrpc

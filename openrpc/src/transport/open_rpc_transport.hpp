@@ -32,15 +32,14 @@ class OpenRpcTransport {
 
   template <class R, class P>
   boost::asio::awaitable<R> call(std::string_view method, P params) {
-    JsonRpcRequest<P> request{"2.0", std::string(method), std::move(params),
-                              next_id_.fetch_add(1)};
+    JsonRpcRequest<P> request{"2.0", std::string(method), std::move(params), next_id_.fetch_add(1)};
     co_return co_await call_unix_http<R>(request);
   }
 
   template <class R, class P>
   boost::asio::awaitable<R> call_unix_http(const JsonRpcRequest<P>& request) {
-    std::string body = co_await http_post_unix(socket_path_, request_path_,
-                                               serialize_request(request));
+    std::string body =
+        co_await http_post_unix(socket_path_, request_path_, serialize_request(request));
     check_response_utf8(body);
     co_return parse_rpc_response<R>(body);
   }
