@@ -9,6 +9,8 @@
 namespace vexa_cli {
 namespace {
 
+// Kept in a named local by the callers: GCC 12 destroys some temporaries of a co_await
+// expression twice.
 vexa_proc_sdk::ProgressSink to(Output& out) {
   return [&out](std::string_view line) { out.write(line); };
 }
@@ -32,13 +34,15 @@ boost::asio::awaitable<void> start_embedder_service(vexa_proc_sdk::VexaProcFacto
   const EmbedderSettings settings = embedder_settings(vexa_proc_sdk::process_environment());
   const vexa_proc_sdk::ServiceBuildResult definition =
       embedder_service_definition(program_dir, settings);
-  co_await factory.restart_service(kServiceName, definition, kStartTimeoutSecs, to(out));
+  const vexa_proc_sdk::ProgressSink sink = to(out);
+  co_await factory.restart_service(kServiceName, definition, kStartTimeoutSecs, sink);
   out.write(std::string(kServiceName) + " started successfully\n");
 }
 
 boost::asio::awaitable<void> stop_embedder_service(vexa_proc_sdk::VexaProcFactory& factory,
                                                    Output& out) {
-  co_await factory.stop_service(kServiceName, kStopTimeoutSecs, to(out));
+  const vexa_proc_sdk::ProgressSink sink = to(out);
+  co_await factory.stop_service(kServiceName, kStopTimeoutSecs, sink);
   out.write(std::string(kServiceName) + " stopped successfully\n");
 }
 

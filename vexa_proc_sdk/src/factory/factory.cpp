@@ -10,6 +10,9 @@
 #include <optional>
 #include <string>
 
+// Call arguments are built as named locals before each co_await: GCC 12 destroys some
+// temporaries of a co_await expression twice.
+
 namespace vexa_proc_sdk {
 namespace {
 
@@ -56,7 +59,8 @@ steady_clock::time_point VexaProcFactory::deadline_after(std::uint64_t timeout_s
 
 boost::asio::awaitable<ServiceStatusOutput> VexaProcFactory::poll_status(std::string_view name) {
   try {
-    co_return co_await client_.service_status(ServiceStatusInput{std::string(name), {}});
+    ServiceStatusInput params{std::string(name), {}};
+    co_return co_await client_.service_status(std::move(params));
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_status_poll(e);
   }
@@ -71,13 +75,15 @@ boost::asio::awaitable<void> VexaProcFactory::register_service_def(
     std::string_view name, const ServiceBuildResult& definition) {
   for (const ActionSpec& action : definition.actions) {
     try {
-      co_await client_.action_set(ActionSetInput{action, {}});
+      ActionSetInput params{action, {}};
+      co_await client_.action_set(std::move(params));
     } catch (const openrpc::OpenRpcError& e) {
       throw Error::action_set(action.name, e);
     }
   }
   try {
-    co_await client_.service_set(ServiceSetInput{definition.config});
+    ServiceSetInput params{definition.config};
+    co_await client_.service_set(std::move(params));
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_set(name, e);
   }
@@ -89,7 +95,8 @@ boost::asio::awaitable<void> VexaProcFactory::restart_service(std::string_view n
                                                               const ProgressSink& out) {
   co_await register_service_def(name, definition);
   try {
-    co_await client_.service_restart(ServiceRestartInput{std::string(name), {}});
+    ServiceRestartInput params{std::string(name), {}};
+    co_await client_.service_restart(std::move(params));
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_restart(name, e);
   }
@@ -101,7 +108,9 @@ boost::asio::awaitable<void> VexaProcFactory::stop_service(std::string_view name
                                                            const ProgressSink& out) {
   std::optional<std::string> state;
   try {
-    state = (co_await client_.service_status(ServiceStatusInput{std::string(name), {}})).state;
+    ServiceStatusInput params{std::string(name), {}};
+    ServiceStatusOutput status = co_await client_.service_status(std::move(params));
+    state = std::move(status.state);
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_status(name, e);
   }
@@ -110,7 +119,8 @@ boost::asio::awaitable<void> VexaProcFactory::stop_service(std::string_view name
     co_return;
   }
   try {
-    co_await client_.service_stop(ServiceStopInput{std::string(name), {}, {}});
+    ServiceStopInput params{std::string(name), {}, {}};
+    co_await client_.service_stop(std::move(params));
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_stop(name, e);
   }

@@ -31,7 +31,8 @@ boost::asio::awaitable<VexaProcFactory> VexaProcFactoryBuilder::connect() const 
 }
 
 boost::asio::awaitable<VexaProcFactory> vexa_proc_factory() {
-  co_return co_await VexaProcFactoryBuilder().connect();
+  const VexaProcFactoryBuilder builder;
+  co_return co_await builder.connect();
 }
 
 }  // namespace vexa_proc_sdk
