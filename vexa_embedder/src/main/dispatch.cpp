@@ -1,1 +1,86 @@
-// placeholder
+#include "main/dispatch.hpp"
+
+#include "cli/commands/commands.hpp"
+#include "lib/client.hpp"
+#include "main/error_report.hpp"
+#include "main/lifecycle.hpp"
+
+#include <exception>
+#include <string>
+#include <variant>
+
+namespace vexa_cli {
+
+namespace {
+
+using boost::asio::awaitable;
+using vexa_embedder_sdk::VexaEmbedderClient;
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// Runs one lifecycle operation; on failure prints "Failed to {verb} vexa_embedder: {message}"
+// with the outermost message only.
+awaitable<int> run_lifecycle(awaitable<void> operation, std::string_view verb, Output& out,
+                             Output& err) {
+  std::string message;
+  try {
+    co_await std::move(operation);
+    co_return 0;
+  } catch (const std::exception& error) {
+    message = ErrorReport::from(error).message();
+  }
+  out.flush();
+  err.write("Failed to " + std::string{verb} + " vexa_embedder: " + message + "\n");
+  err.flush();
+  co_return 1;
+}
+
+awaitable<void> run_command(const Commands& command, VexaEmbedderClient& client, Output& out,
+                            const std::optional<std::string>& ns) {
+  namespace c = commands;
+  return std::visit(
+      Overloaded{
+          [&](const Health&) { return c::health(client, out); },
+          [&](const Stats&) { return c::stats(client, out, ns); },
+          [&](const Embed& e) { return c::embed(client, out, e.text); },
+          [&](const Search& s) { return c::search(client, out, s.query, s.top_k, ns); },
+          [&](const Add& a) { return c::add(client, out, a.id, a.text, ns); },
+          [&](const Delete& d) { return c::remove(client, out, d.id, ns); },
+          [&](const Count&) { return c::count(client, out, ns); },
+          [&](const Clear& cl) { return c::clear(client, out, cl.force, ns, 0); },
+          [&](const Rerank& r) { return c::rerank(client, out, r.query, r.docs, r.top_k); },
+          [&](const CorpusDownload&) { return c::corpus_download(client, out); },
+          [&](const CorpusStats&) { return c::corpus_stats(client, out); },
+          [&](const CorpusLoad& l) { return c::corpus_load(client, out, l.count, ns); },
+          [&](const Benchmark& b) { return c::benchmark(client, out, b.top_k, ns); },
+          [&](const NamespaceList&) { return c::namespace_list(client, out); },
+          [&](const NamespaceCreate& n) { return c::namespace_create(client, out, n.name); },
+          [&](const NamespaceDelete& n) { return c::namespace_delete(client, out, n.name); },
+      },
+      command);
+}
+
+}  // namespace
+
+std::string_view socket_path(std::string_view server) {
+  constexpr std::string_view kPrefix = "unix://";
+  if (server.starts_with(kPrefix)) server.remove_prefix(kPrefix.size());
+  return server;
+}
+
+awaitable<int> dispatch(Cli cli, Output& out, Output& err) {
+  if (cli.start) co_return co_await run_lifecycle(self_start(out), "start", out, err);
+  if (cli.stop) co_return co_await run_lifecycle(self_stop(out), "stop", out, err);
+  if (!cli.command) throw ErrorReport{std::string{kNoCommandMessage}};
+  VexaEmbedderClient client =
+      co_await VexaEmbedderClient::connect_socket(std::string{socket_path(cli.server)});
+  co_await run_command(*cli.command, client, out, cli.namespace_);
+  co_return 0;
+}
+
+}  // namespace vexa_cli

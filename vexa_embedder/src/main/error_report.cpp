@@ -1,1 +1,95 @@
-// placeholder
+#include "main/error_report.hpp"
+
+#include "error/open_rpc_error.hpp"
+
+#include <string_view>
+#include <system_error>
+
+namespace vexa_cli {
+
+namespace {
+
+std::string describe_system_error(const std::system_error& error) {
+  const std::error_code& code = error.code();
+  if (code.category() == std::system_category() || code.category() == std::generic_category()) {
+    return code.message() + " (os error " + std::to_string(code.value()) + ")";
+  }
+  return code.message();
+}
+
+void collect_causes(const std::exception& error, std::vector<std::string>& causes) {
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const std::exception& inner) {
+    causes.push_back(describe_exception(inner));
+    collect_causes(inner, causes);
+  } catch (...) {
+    causes.emplace_back("unknown error");
+  }
+}
+
+// Continuation lines of a multi-line cause line up under its first line.
+void append_indented(std::string& out, std::string_view text, std::size_t indent) {
+  std::size_t start = 0;
+  while (true) {
+    const auto end = text.find('\n', start);
+    out += text.substr(start, end - start);
+    if (end == std::string_view::npos) return;
+    out += '\n';
+    out.append(indent, ' ');
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+std::string describe_exception(const std::exception& error) {
+  if (const auto* report = dynamic_cast<const ErrorReport*>(&error)) return report->message();
+  if (const auto* rpc = dynamic_cast<const openrpc::OpenRpcError*>(&error)) return rpc->display();
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+    return describe_system_error(*system);
+  }
+  // JsonError's what() is already "{message} at line L column C".
+  return error.what();
+}
+
+ErrorReport ErrorReport::from(const std::exception& error) {
+  if (const auto* report = dynamic_cast<const ErrorReport*>(&error)) {
+    std::vector<std::string> causes = report->causes();
+    collect_causes(error, causes);
+    return ErrorReport{report->message(), std::move(causes)};
+  }
+  std::vector<std::string> causes;
+  collect_causes(error, causes);
+  return ErrorReport{describe_exception(error), std::move(causes)};
+}
+
+ErrorReport ErrorReport::from(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return from(e);
+  } catch (...) {
+    return ErrorReport{"unknown error"};
+  }
+}
+
+std::string ErrorReport::render() const {
+  std::string out = message_;
+  if (causes_.empty()) return out;
+  out += "\n\nCaused by:";
+  if (causes_.size() == 1) {
+    out += "\n    ";
+    append_indented(out, causes_.front(), 4);
+    return out;
+  }
+  for (std::size_t i = 0; i < causes_.size(); ++i) {
+    const std::string prefix = "    " + std::to_string(i) + ": ";
+    out += '\n';
+    out += prefix;
+    append_indented(out, causes_[i], prefix.size());
+  }
+  return out;
+}
+
+}  // namespace vexa_cli

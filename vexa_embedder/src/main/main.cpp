@@ -1,1 +1,45 @@
-int main() { return 0; }
+// Entry point: one invocation on a single-threaded event loop.
+
+#include "main/invocation.hpp"
+#include "main/output.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+  // A reader that goes away shows up as EPIPE on write, which the output handles quietly.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::optional<boost::asio::io_context> loop;
+  try {
+    loop.emplace(1);
+  } catch (const std::system_error& error) {
+    const std::string text = "Failed building the Runtime: " + error.code().message() +
+                             " (os error " + std::to_string(error.code().value()) + ")\n";
+    [[maybe_unused]] const auto written = ::write(2, text.data(), text.size());
+    std::abort();
+  }
+
+  vexa_cli::Output out(1);
+  vexa_cli::Output err(2);
+  std::exception_ptr failure;
+  int status = 1;
+  boost::asio::co_spawn(
+      *loop, vexa_cli::run_invocation(std::vector<std::string>(argv, argv + argc), out, err),
+      [&](std::exception_ptr e, int s) {
+        failure = e;
+        status = s;
+      });
+  loop->run();
+  return vexa_cli::finish_invocation(failure, status, out, err);
+}

@@ -1,1 +1,61 @@
-// placeholder
+#include "main/output.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstddef>
+
+namespace vexa_cli {
+
+namespace {
+// Large enough that a long report costs a handful of system calls.
+constexpr std::size_t kFlushThreshold = 64 * 1024;
+}  // namespace
+
+Output::~Output() {
+  flush();
+}
+
+void Output::write(std::string_view text) {
+  if (reader_gone_ || failure_ != 0) return;
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushThreshold) flush();
+}
+
+bool Output::flush() {
+  if (reader_gone_) {
+    errno = EPIPE;
+    return false;
+  }
+  if (failure_ != 0) {
+    errno = failure_;
+    return false;
+  }
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n >= 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor shared in non-blocking mode: wait until it takes more.
+      pollfd ready{fd_, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    const int error = errno;
+    if (error == EPIPE) {
+      reader_gone_ = true;
+    } else {
+      failure_ = error;
+    }
+    buffer_.clear();
+    errno = error;
+    return false;
+  }
+  buffer_.clear();
+  return true;
+}
+
+}  // namespace vexa_cli

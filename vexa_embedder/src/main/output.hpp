@@ -20,11 +20,15 @@ class Output {
   // reader counts as a failure here too, after which output is dropped.
   bool flush();
   bool reader_gone() const { return reader_gone_; }
+  // The errno of the first failed write other than a closed reader, 0 when there was none.
+  // Output is dropped after such a failure too; the entry point reports it.
+  int failure() const { return failure_; }
 
  private:
   int fd_;
   std::string buffer_;
   bool reader_gone_ = false;
+  int failure_ = 0;
 };
 
 }  // namespace vexa_cli

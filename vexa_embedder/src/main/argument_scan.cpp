@@ -1,0 +1,348 @@
+#include "main/argument_scan.hpp"
+
+#include "json/utf8.hpp"
+#include "main/decimal_int.hpp"
+#include "main/grammar.hpp"
+#include "main/help_screen.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace vexa_cli {
+
+namespace {
+
+using grammar::CommandSpec;
+using grammar::OptionSpec;
+using grammar::ValueKind;
+
+// Ends the scan with help or a usage error.
+struct Stop {
+  ParseExit exit;
+};
+
+Stop usage_error(std::string message, std::optional<std::string> usage) {
+  std::string text = "error: " + message + "\n\n";
+  if (usage) text += "Usage: " + *usage + "\n\n";
+  text += "For more information, try '--help'.\n";
+  return Stop{ParseExit{2, std::move(text)}};
+}
+
+Stop help_exit(std::string text) {
+  return Stop{ParseExit{0, std::move(text)}};
+}
+
+std::string program_name(const std::vector<std::string>& args) {
+  if (args.empty()) return std::string{grammar::kProgramName};
+  std::string_view path = args.front();
+  const auto slash = path.rfind('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  if (path.empty() || !openrpc::json::is_valid_utf8(path)) {
+    return std::string{grammar::kProgramName};
+  }
+  return std::string{path};
+}
+
+bool looks_like_option(std::string_view word) {
+  return word.size() > 1 && word.front() == '-';
+}
+
+// "-3", "-0.5", "-1e5": a word that an integer option takes as its value rather than as a flag.
+bool is_negative_number(std::string_view word) {
+  if (word.size() < 2 || word.front() != '-') return false;
+  const std::string_view digits = word.substr(1);
+  bool seen_dot = false;
+  std::optional<std::size_t> e_at;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const char c = digits[i];
+    if (c >= '0' && c <= '9') continue;
+    if (c == '.' && !seen_dot && !e_at && i > 0) {
+      seen_dot = true;
+    } else if (c == 'e' && !e_at && i > 0) {
+      e_at = i;
+    } else {
+      return false;
+    }
+  }
+  return !e_at || *e_at != digits.size() - 1;
+}
+
+// The length of the UTF-8 character that starts with `lead`, so errors name a whole character.
+std::size_t char_length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+class Scanner {
+ public:
+  Scanner(const std::vector<std::string>& args, std::string_view server_default)
+      : args_(args), server_default_(server_default) {
+    result_.bin = program_name(args);
+  }
+
+  CanonicalArgs run() {
+    for (index_ = 1; index_ < args_.size(); ++index_) {
+      const std::string& word = args_[index_];
+      require_utf8(word);
+      if (trailing_) {
+        take_positional(word);
+      } else if (word == "--") {
+        trailing_ = true;
+      } else if (word.starts_with("--")) {
+        take_long(word);
+      } else if (looks_like_option(word)) {
+        take_shorts(word);
+      } else if (!command_) {
+        take_command_word(word);
+      } else {
+        take_positional(word);
+      }
+    }
+    if (command_ && result_.positionals.size() < command_->positionals.size()) {
+      std::string message = "the following required arguments were not provided:";
+      for (std::size_t i = result_.positionals.size(); i < command_->positionals.size(); ++i) {
+        message += "\n  <" + std::string{command_->positionals[i].value_name} + ">";
+      }
+      throw usage_error(std::move(message), focused_usage(command_, result_.bin, used_));
+    }
+    return std::move(result_);
+  }
+
+ private:
+  std::vector<const OptionSpec*> options_here() const {
+    std::vector<const OptionSpec*> options;
+    if (command_) {
+      for (const auto& option : command_->options) options.push_back(&option);
+    } else {
+      for (const auto& option : grammar::kProgramOnlyOptions) options.push_back(&option);
+    }
+    for (const auto& option : grammar::kGlobalOptions) options.push_back(&option);
+    options.push_back(&grammar::kHelp);
+    return options;
+  }
+
+  const OptionSpec* find_long(std::string_view name) const {
+    for (const OptionSpec* option : options_here()) {
+      if (option->long_name == name) return option;
+    }
+    return nullptr;
+  }
+
+  const OptionSpec* find_short(char name) const {
+    for (const OptionSpec* option : options_here()) {
+      if (option->short_name != '\0' && option->short_name == name) return option;
+    }
+    return nullptr;
+  }
+
+  std::string usage_here() const { return full_usage(command_, result_.bin); }
+
+  // The usage for a fault after some arguments were taken: the focused form once anything was
+  // given on this level, the full form before.
+  std::string usage_after_progress() const {
+    if (used_.empty() && result_.positionals.empty()) return usage_here();
+    return focused_usage(command_, result_.bin, used_);
+  }
+
+  void require_utf8(std::string_view word) const {
+    if (!openrpc::json::is_valid_utf8(word)) {
+      throw usage_error("invalid UTF-8 was detected in one or more arguments", usage_here());
+    }
+  }
+
+  [[noreturn]] void unknown_long(std::string_view word) const {
+    const std::string name{word.substr(0, word.find('='))};
+    throw usage_error("unexpected argument '" + name + "' found", usage_after_progress());
+  }
+
+  [[noreturn]] void unknown_short(std::string_view word, std::size_t at) const {
+    const std::string name = "-" + std::string{word.substr(at, char_length(word[at]))};
+    throw usage_error("unexpected argument '" + name + "' found", usage_here());
+  }
+
+  void take_long(std::string_view word) {
+    const std::string_view body = word.substr(2);
+    const auto equals = body.find('=');
+    const OptionSpec* option = find_long(body.substr(0, equals));
+    if (!option) unknown_long(word);
+    std::optional<std::string_view> attached;
+    if (equals != std::string_view::npos) attached = body.substr(equals + 1);
+    take_option(*option, attached);
+  }
+
+  void take_shorts(std::string_view word) {
+    for (std::size_t at = 1; at < word.size(); ++at) {
+      const OptionSpec* option = find_short(word[at]);
+      if (!option) unknown_short(word, at);
+      if (option->kind == ValueKind::Flag) {
+        take_option(*option, std::nullopt);
+        continue;
+      }
+      std::optional<std::string_view> attached;
+      std::string_view rest = word.substr(at + 1);
+      if (!rest.empty()) {
+        if (rest.front() == '=') rest.remove_prefix(1);
+        attached = rest;
+      }
+      take_option(*option, attached);
+      return;
+    }
+  }
+
+  // The value of an option that did not carry one: the next word, unless that word is itself
+  // an option. "--" before the value lets the value start with '-'.
+  std::string next_value(const OptionSpec& option) {
+    std::size_t next = index_ + 1;
+    bool escaped = false;
+    if (next < args_.size() && args_[next] == "--") {
+      trailing_ = true;
+      escaped = true;
+      ++next;
+    }
+    if (next >= args_.size()) missing_value(option);
+    const std::string& word = args_[next];
+    if (!escaped && looks_like_option(word) &&
+        !(option.kind == ValueKind::Integer && is_negative_number(word))) {
+      require_utf8(word);
+      const bool known =
+          word.starts_with("--")
+              ? find_long(std::string_view{word}.substr(2, word.find('=') - 2)) != nullptr
+              : find_short(word[1]) != nullptr;
+      if (!known) {
+        if (word.starts_with("--")) unknown_long(word);
+        unknown_short(word, 1);
+      }
+      missing_value(option);
+    }
+    require_utf8(word);
+    index_ = next;
+    return word;
+  }
+
+  [[noreturn]] void missing_value(const OptionSpec& option) const {
+    throw usage_error(
+        "a value is required for '" + option_label(option) + "' but none was supplied",
+        std::nullopt);
+  }
+
+  void take_option(const OptionSpec& option, std::optional<std::string_view> attached) {
+    if (&option == &grammar::kHelp && !attached) {
+      throw help_exit(render_help(command_, result_.bin, server_default_));
+    }
+    std::vector<std::string>& out = command_ ? result_.after : result_.before;
+    if (option.kind == ValueKind::Flag) {
+      if (attached) {
+        throw usage_error("unexpected value '" + std::string{*attached} + "' for '" +
+                              option_label(option) + "' found; no more were expected",
+                          usage_here());
+      }
+      mark_used(option);
+      out.push_back("--" + std::string{option.long_name});
+      return;
+    }
+    std::string value = attached ? std::string{*attached} : next_value(option);
+    mark_used(option);
+    if (option.kind == ValueKind::Integer) {
+      const auto parsed = parse_decimal_i64(value);
+      if (const auto* fault = std::get_if<std::string_view>(&parsed)) {
+        throw usage_error("invalid value '" + value + "' for '" + option_label(option) +
+                              "': " + std::string{*fault},
+                          std::nullopt);
+      }
+    }
+    out.push_back("--" + std::string{option.long_name});
+    out.push_back(std::move(value));
+  }
+
+  void mark_used(const OptionSpec& option) {
+    if (std::find(used_.begin(), used_.end(), &option) != used_.end()) {
+      throw usage_error("the argument '" + option_label(option) + "' cannot be used multiple times",
+                        usage_here());
+    }
+    used_.push_back(&option);
+  }
+
+  void take_command_word(const std::string& word) {
+    if (word == grammar::kHelpCommandName) throw help_exit(help_command_text());
+    for (std::size_t i = 0; i < grammar::kSubcommands.size(); ++i) {
+      if (grammar::kSubcommands[i].name == word) {
+        command_ = &grammar::kSubcommands[i];
+        result_.command = static_cast<int>(i);
+        used_.clear();
+        return;
+      }
+    }
+    throw usage_error("unrecognized subcommand '" + word + "'", usage_here());
+  }
+
+  void take_positional(const std::string& word) {
+    if (!command_ || result_.positionals.size() >= command_->positionals.size()) {
+      throw usage_error("unexpected argument '" + word + "' found", usage_after_progress());
+    }
+    result_.positionals.push_back(word);
+  }
+
+  // `help`, `help COMMAND` and `help help`.
+  std::string help_command_text() const {
+    const std::size_t first = index_ + 1;
+    if (first >= args_.size()) return render_help(nullptr, result_.bin, server_default_);
+    const std::string& name = args_[first];
+    require_utf8(name);
+    if (looks_like_option(name)) {
+      throw usage_error("unexpected argument '" + name + "' found",
+                        help_command_usage(result_.bin));
+    }
+    const CommandSpec* named = nullptr;
+    for (const auto& sub : grammar::kSubcommands) {
+      if (sub.name == name) named = &sub;
+    }
+    if (!named && name != grammar::kHelpCommandName) {
+      throw usage_error("unrecognized subcommand '" + name + "'", full_usage(nullptr, result_.bin));
+    }
+    if (first + 1 < args_.size()) {
+      const std::string& extra = args_[first + 1];
+      require_utf8(extra);
+      throw usage_error("unrecognized subcommand '" + extra + "'",
+                        named ? full_usage(named, result_.bin) : help_command_usage(result_.bin));
+    }
+    if (!named) return render_help_command_help(result_.bin);
+    return render_help(named, result_.bin, server_default_);
+  }
+
+  const std::vector<std::string>& args_;
+  std::string_view server_default_;
+  std::size_t index_ = 1;
+  const CommandSpec* command_ = nullptr;
+  std::vector<const OptionSpec*> used_;  // options given on the current level, in order
+  bool trailing_ = false;                // after "--": only positional arguments follow
+  CanonicalArgs result_;
+};
+
+}  // namespace
+
+std::vector<std::string> CanonicalArgs::words() const {
+  std::vector<std::string> words;
+  words.reserve(before.size() + after.size() + positionals.size() + 3);
+  words.push_back(bin);
+  words.insert(words.end(), before.begin(), before.end());
+  if (command >= 0) {
+    words.emplace_back(grammar::kSubcommands[static_cast<std::size_t>(command)].name);
+    words.insert(words.end(), after.begin(), after.end());
+    words.emplace_back("--");
+    words.insert(words.end(), positionals.begin(), positionals.end());
+  }
+  return words;
+}
+
+ScanOutcome scan_arguments(const std::vector<std::string>& args, std::string_view server_default) {
+  try {
+    return Scanner{args, server_default}.run();
+  } catch (Stop& stop) {
+    return std::move(stop.exit);
+  }
+}
+
+}  // namespace vexa_cli

@@ -1,0 +1,24 @@
+#pragma once
+// What one invocation does once its command line is parsed: --start, --stop, or one command
+// with a connected client.
+
+#include "main/cli.hpp"
+#include "main/output.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string_view>
+
+namespace vexa_cli {
+
+inline constexpr std::string_view kNoCommandMessage =
+    "No command specified. Use --help for usage, or --start to launch the service.";
+
+// Returns the exit status. A failed --start or --stop prints its own line on `err` and gives 1;
+// every other failure is thrown for the entry point to report.
+boost::asio::awaitable<int> dispatch(Cli cli, Output& out, Output& err);
+
+// The server text without a leading "unix://"; any other text is a filesystem path as given.
+std::string_view socket_path(std::string_view server);
+
+}  // namespace vexa_cli

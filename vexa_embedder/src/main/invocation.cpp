@@ -1,0 +1,37 @@
+#include "main/invocation.hpp"
+
+#include "main/cli.hpp"
+#include "main/dispatch.hpp"
+#include "main/error_report.hpp"
+
+#include <system_error>
+#include <variant>
+
+namespace vexa_cli {
+
+boost::asio::awaitable<int> run_invocation(std::vector<std::string> args, Output& out,
+                                           Output& err) {
+  ParseOutcome parsed = parse_command_line(args, default_server());
+  if (auto* exit = std::get_if<ParseExit>(&parsed)) {
+    Output& target = exit->status == 0 ? out : err;
+    target.write(exit->text);
+    target.flush();
+    co_return exit->status;
+  }
+  co_return co_await dispatch(std::move(std::get<Cli>(parsed)), out, err);
+}
+
+int finish_invocation(std::exception_ptr failure, int status, Output& out, Output& err) {
+  out.flush();
+  if (!failure && out.failure() != 0) {
+    failure = std::make_exception_ptr(
+        std::system_error(out.failure(), std::system_category(), "writing standard output"));
+  }
+  if (!failure) return status;
+  // The report's own write may fail too (stderr closed); the status is 1 all the same.
+  err.write("Error: " + ErrorReport::from(failure).render() + "\n");
+  err.flush();
+  return 1;
+}
+
+}  // namespace vexa_cli
