@@ -10,86 +10,92 @@ auto VexaEmbedderClient::connect_socket(std::string socket_path) -> Task<VexaEmb
 }
 
 auto VexaEmbedderClient::embed(std::vector<std::string> texts) -> Task<EmbedOutput> {
-  co_return co_await transport_.call<EmbedOutput>("embed", EmbedInput{std::move(texts)});
+  EmbedInput params{std::move(texts)};
+  co_return co_await transport_.call<EmbedOutput>("embed", std::move(params));
 }
 
 auto VexaEmbedderClient::search(std::string query, std::optional<std::int64_t> top_k,
                                 Namespace namespace_, std::optional<bool> use_reranker,
                                 std::optional<std::map<std::string, std::string>> filters)
     -> Task<SearchOutput> {
-  co_return co_await transport_.call<SearchOutput>(
-      "search", SearchInput{std::move(query), top_k, std::move(namespace_), use_reranker,
-                            std::move(filters)});
+  SearchInput params{std::move(query), top_k, std::move(namespace_), use_reranker,
+                     std::move(filters)};
+  co_return co_await transport_.call<SearchOutput>("search", std::move(params));
 }
 
 auto VexaEmbedderClient::rerank(std::string query, JsonValues docs,
                                 std::optional<std::int64_t> top_k) -> Task<RerankOutput> {
-  co_return co_await transport_.call<RerankOutput>(
-      "rerank", RerankInput{std::move(query), std::move(docs), top_k});
+  RerankInput params{std::move(query), std::move(docs), top_k};
+  co_return co_await transport_.call<RerankOutput>("rerank", std::move(params));
 }
 
 auto VexaEmbedderClient::index_add(JsonValues docs, Namespace namespace_) -> Task<IndexAddOutput> {
-  co_return co_await transport_.call<IndexAddOutput>(
-      "index.add", IndexAddInput{std::move(docs), std::move(namespace_)});
+  IndexAddInput params{std::move(docs), std::move(namespace_)};
+  co_return co_await transport_.call<IndexAddOutput>("index.add", std::move(params));
 }
 
 auto VexaEmbedderClient::index_delete(std::string id, Namespace namespace_)
     -> Task<IndexDeleteOutput> {
-  co_return co_await transport_.call<IndexDeleteOutput>(
-      "index.delete", IndexDeleteInput{std::move(id), std::move(namespace_)});
+  IndexDeleteInput params{std::move(id), std::move(namespace_)};
+  co_return co_await transport_.call<IndexDeleteOutput>("index.delete", std::move(params));
 }
 
 auto VexaEmbedderClient::index_clear(Namespace namespace_) -> Task<IndexClearOutput> {
-  co_return co_await transport_.call<IndexClearOutput>("index.clear",
-                                                       StatsInput{std::move(namespace_)});
+  StatsInput params{std::move(namespace_)};
+  co_return co_await transport_.call<IndexClearOutput>("index.clear", std::move(params));
 }
 
 auto VexaEmbedderClient::index_count(Namespace namespace_) -> Task<IndexCountOutput> {
-  co_return co_await transport_.call<IndexCountOutput>("index.count",
-                                                       StatsInput{std::move(namespace_)});
+  StatsInput params{std::move(namespace_)};
+  co_return co_await transport_.call<IndexCountOutput>("index.count", std::move(params));
 }
 
 auto VexaEmbedderClient::namespace_create(std::string name) -> Task<NamespaceCreateOutput> {
-  co_return co_await transport_.call<NamespaceCreateOutput>("namespace.create",
-                                                            NamespaceCreateInput{std::move(name)});
+  NamespaceCreateInput params{std::move(name)};
+  co_return co_await transport_.call<NamespaceCreateOutput>("namespace.create", std::move(params));
 }
 
 auto VexaEmbedderClient::namespace_delete(std::string name) -> Task<NamespaceDeleteOutput> {
-  co_return co_await transport_.call<NamespaceDeleteOutput>("namespace.delete",
-                                                            NamespaceCreateInput{std::move(name)});
+  NamespaceCreateInput params{std::move(name)};
+  co_return co_await transport_.call<NamespaceDeleteOutput>("namespace.delete", std::move(params));
 }
 
 auto VexaEmbedderClient::namespace_list() -> Task<NamespaceListOutput> {
-  co_return co_await transport_.call<NamespaceListOutput>("namespace.list", HealthInput{});
+  HealthInput params{};
+  co_return co_await transport_.call<NamespaceListOutput>("namespace.list", std::move(params));
 }
 
 auto VexaEmbedderClient::stats(Namespace namespace_) -> Task<StatsOutput> {
-  co_return co_await transport_.call<StatsOutput>("stats", StatsInput{std::move(namespace_)});
+  StatsInput params{std::move(namespace_)};
+  co_return co_await transport_.call<StatsOutput>("stats", std::move(params));
 }
 
 auto VexaEmbedderClient::health() -> Task<HealthOutput> {
-  co_return co_await transport_.call<HealthOutput>("health", HealthInput{});
+  HealthInput params{};
+  co_return co_await transport_.call<HealthOutput>("health", std::move(params));
 }
 
 auto VexaEmbedderClient::corpus_download() -> Task<CorpusDownloadOutput> {
-  co_return co_await transport_.call<CorpusDownloadOutput>("corpus.download", HealthInput{});
+  HealthInput params{};
+  co_return co_await transport_.call<CorpusDownloadOutput>("corpus.download", std::move(params));
 }
 
 auto VexaEmbedderClient::corpus_stats() -> Task<CorpusStatsOutput> {
-  co_return co_await transport_.call<CorpusStatsOutput>("corpus.stats", HealthInput{});
+  HealthInput params{};
+  co_return co_await transport_.call<CorpusStatsOutput>("corpus.stats", std::move(params));
 }
 
 auto VexaEmbedderClient::corpus_load(std::optional<std::int64_t> count, Namespace namespace_)
     -> Task<CorpusLoadOutput> {
-  co_return co_await transport_.call<CorpusLoadOutput>(
-      "corpus.load", CorpusLoadInput{count, std::move(namespace_)});
+  CorpusLoadInput params{count, std::move(namespace_)};
+  co_return co_await transport_.call<CorpusLoadOutput>("corpus.load", std::move(params));
 }
 
 auto VexaEmbedderClient::corpus_benchmark(std::optional<std::optional<JsonValues>> queries,
                                           std::optional<std::int64_t> top_k, Namespace namespace_)
     -> Task<CorpusBenchmarkOutput> {
-  co_return co_await transport_.call<CorpusBenchmarkOutput>(
-      "corpus.benchmark", CorpusBenchmarkInput{std::move(queries), top_k, std::move(namespace_)});
+  CorpusBenchmarkInput params{std::move(queries), top_k, std::move(namespace_)};
+  co_return co_await transport_.call<CorpusBenchmarkOutput>("corpus.benchmark", std::move(params));
 }
 
 }  // namespace vexa_embedder_sdk

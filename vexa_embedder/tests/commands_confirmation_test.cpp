@@ -1,0 +1,98 @@
+#include "cli/commands/confirmation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <system_error>
+
+namespace commands = vexa_cli::commands;
+
+namespace {
+
+TEST(ConfirmationTest, OnlyALoneYConfirms) {
+  struct {
+    std::string answer;
+    bool confirms;
+  } cases[] = {
+      {"y\n", true},
+      {"Y\n", true},
+      {"y", true},
+      {" y\t\n", true},
+      {"\r\ny\r\n", true},
+      {"\v\fY \n", true},
+      // U+00A0, U+3000, U+2028, U+0085 and U+205F are white space as well.
+      {"\xC2\xA0y\xE3\x80\x80\n", true},
+      {"\xE2\x80\xA8Y\xC2\x85\xE2\x81\x9F", true},
+      {"", false},
+      {"\n", false},
+      {"   \n", false},
+      {"yes\n", false},
+      {"n\n", false},
+      {"N\n", false},
+      {"y y\n", false},
+      {"yy\n", false},
+      {"y.\n", false},
+      // Not white space: U+200B (zero width space), U+FEFF, a lone continuation byte.
+      {"\xE2\x80\x8By\n", false},
+      {"\xEF\xBB\xBFy\n", false},
+      {"y\x85\n", false},
+      {"\xC2y", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    EXPECT_EQ(commands::confirms(c.answer), c.confirms);
+  }
+}
+
+TEST(ConfirmationTest, TrimKeepsInnerWhiteSpace) {
+  EXPECT_EQ(commands::trim_white_space(" \t a \xC2\xA0 b \xE2\x80\x83\n"), "a \xC2\xA0 b");
+  EXPECT_EQ(commands::trim_white_space("\xE2\x80\x80\xE2\x80\x8A"), "");
+  EXPECT_EQ(commands::trim_white_space("\xE2\x80\x8B"), "\xE2\x80\x8B");
+}
+
+// A pipe holding `input`, closed for writing, so that reads see its end.
+int pipe_with(const std::string& input) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+  return fds[0];
+}
+
+TEST(ConfirmationTest, ReadsOneLineAndLeavesTheRest) {
+  int fd = pipe_with("y\nsecond line\n");
+  EXPECT_EQ(commands::read_answer_line(fd), "y\n");
+  EXPECT_EQ(commands::read_answer_line(fd), "second line\n");
+  EXPECT_EQ(commands::read_answer_line(fd), "");
+  ::close(fd);
+}
+
+TEST(ConfirmationTest, EndOfInputEndsTheLine) {
+  int fd = pipe_with(" Y");
+  EXPECT_EQ(commands::read_answer_line(fd), " Y");
+  ::close(fd);
+}
+
+TEST(ConfirmationTest, AClosedInputReadsAsEmpty) {
+  int fd = pipe_with("");
+  ::close(fd);
+  EXPECT_EQ(commands::read_answer_line(fd), "");
+}
+
+TEST(ConfirmationTest, AReadFailureIsAnOsError) {
+  int fd = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  try {
+    commands::read_answer_line(fd);
+    ADD_FAILURE() << "reading a directory succeeded";
+  } catch (const std::system_error& e) {
+    EXPECT_EQ(e.code().value(), EISDIR);
+    EXPECT_STREQ(e.what(), "Is a directory (os error 21)");
+  }
+  ::close(fd);
+}
+
+}  // namespace

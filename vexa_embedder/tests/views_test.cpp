@@ -1,0 +1,174 @@
+#include "cli/commands/views.hpp"
+
+#include "json/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace views = vexa_cli::views;
+
+namespace {
+
+struct ViewCase {
+  const char* section;  // JSON text of the section; the key looked up is "k"
+  std::optional<std::int64_t> integer;
+  std::optional<double> number;
+};
+
+TEST(ViewsTest, IntegerAndNumberViewsOfOneKey) {
+  const ViewCase cases[] = {
+      {R"({"k":384})", 384, 384.0},
+      {R"({"k":-1})", -1, -1.0},
+      {R"({"k":0})", 0, 0.0},
+      {R"({"k":9223372036854775807})", INT64_MAX, 9223372036854775807.0},
+      {R"({"k":-9223372036854775808})", INT64_MIN, -9223372036854775808.0},
+      // Above the signed range: a number, but not an integer of the view.
+      {R"({"k":9223372036854775808})", std::nullopt, 9223372036854775808.0},
+      {R"({"k":384.0})", std::nullopt, 384.0},
+      {R"({"k":384.5})", std::nullopt, 384.5},
+      {R"({"k":1e3})", std::nullopt, 1000.0},
+      {R"({"k":-0})", std::nullopt, -0.0},
+      {R"({"k":"384"})", std::nullopt, std::nullopt},
+      {R"({"k":true})", std::nullopt, std::nullopt},
+      {R"({"k":null})", std::nullopt, std::nullopt},
+      {R"({"k":[1]})", std::nullopt, std::nullopt},
+      {R"({"k":{"k":1}})", std::nullopt, std::nullopt},
+      {R"({"other":1})", std::nullopt, std::nullopt},
+      {R"({})", std::nullopt, std::nullopt},
+      // Keys are looked up only in objects.
+      {R"([{"k":1}])", std::nullopt, std::nullopt},
+      {R"("k")", std::nullopt, std::nullopt},
+      {R"(5)", std::nullopt, std::nullopt},
+      {R"(null)", std::nullopt, std::nullopt},
+  };
+  for (const ViewCase& c : cases) {
+    SCOPED_TRACE(c.section);
+    boost::json::value section = openrpc::json::parse(c.section);
+    EXPECT_EQ(views::integer(section, "k"), c.integer);
+    EXPECT_EQ(views::number(section, "k"), c.number);
+  }
+}
+
+TEST(ViewsTest, TextViewTakesOnlyStrings) {
+  boost::json::value v = openrpc::json::parse(R"({"s":"doc-1","n":42,"e":""})");
+  EXPECT_EQ(views::text(v, "s"), "doc-1");
+  EXPECT_EQ(views::text(v, "e"), "");
+  EXPECT_EQ(views::text(v, "n"), std::nullopt);
+  EXPECT_EQ(views::text(v, "missing"), std::nullopt);
+  EXPECT_EQ(views::text(openrpc::json::parse(R"(["s"])"), "s"), std::nullopt);
+}
+
+TEST(ViewsTest, NegativeZeroIsANumberWithSign) {
+  boost::json::value v = openrpc::json::parse(R"({"k":-0})");
+  ASSERT_TRUE(views::number(v, "k"));
+  EXPECT_TRUE(std::signbit(*views::number(v, "k")));
+}
+
+struct FixedCase {
+  double value;
+  int decimals;
+  const char* text;
+};
+
+TEST(ViewsTest, FixedRoundsTheExactBinaryValue) {
+  const FixedCase cases[] = {
+      // 12.345 is stored as 12.3450000000000006394884621840901672840118408203125.
+      {12.345, 2, "12.35"},
+      // 812.46 is stored as 812.4600000000000363797880709171295166015625.
+      {812.46, 1, "812.5"},
+      {907.46, 1, "907.5"},
+      // 0.8731 is stored as 0.87309999999999998721023075631819665431976318359375.
+      {0.8731, 3, "0.873"},
+      // 2.675 is stored just below, so it rounds down, unlike its decimal text.
+      {2.675, 2, "2.67"},
+      // Exact ties go to the even digit.
+      {0.125, 2, "0.12"},
+      {0.375, 2, "0.38"},
+      {2.5, 0, "2"},
+      {95.0, 1, "95.0"},
+      {0.0, 2, "0.00"},
+      {3.0, 2, "3.00"},
+      {2.4, 2, "2.40"},
+      {1.0, 4, "1.0000"},
+      {0.5, 4, "0.5000"},
+      {-0.25, 4, "-0.2500"},
+      {-0.0, 2, "-0.00"},
+      {123456789.987654321, 3, "123456789.988"},
+      {1e20, 1, "100000000000000000000.0"},
+  };
+  for (const FixedCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(views::fixed(c.value, c.decimals), c.text);
+  }
+}
+
+TEST(ViewsTest, TheStoredValueOf12_345LiesAboveIt) {
+  // The reason 12.345 rounds up: its nearest double is a little larger.
+  char exact[64];
+  std::snprintf(exact, sizeof exact, "%.30f", 12.345);
+  EXPECT_STREQ(exact, "12.345000000000000639488462184090");
+}
+
+TEST(ViewsTest, FixedOfTheLargestDoubleIsWrittenInFull) {
+  std::string text = views::fixed(1.7976931348623157e308, 4);
+  EXPECT_EQ(text.size(), 309u + 5u);
+  EXPECT_EQ(text.substr(0, 6), "179769");
+  EXPECT_EQ(text.substr(text.size() - 5), ".0000");
+}
+
+TEST(ViewsTest, PaddedRightAlignsAndNeverCuts) {
+  struct {
+    std::int64_t v;
+    int width;
+    const char* text;
+  } cases[] = {{1, 2, " 1"}, {9, 2, " 9"},  {10, 2, "10"},   {100, 2, "100"},
+               {0, 2, " 0"}, {-1, 2, "-1"}, {-10, 2, "-10"}, {5, 1, "5"}};
+  for (const auto& c : cases) {
+    std::string out;
+    views::append_padded(out, c.v, c.width);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+TEST(ViewsTest, IntegersInPlainDecimal) {
+  for (auto [v, text] : {std::pair<std::int64_t, const char*>{0, "0"},
+                         {-5, "-5"},
+                         {1234567, "1234567"},
+                         {INT64_MIN, "-9223372036854775808"},
+                         {INT64_MAX, "9223372036854775807"}}) {
+    std::string out;
+    views::append_integer(out, v);
+    EXPECT_EQ(out, text);
+  }
+}
+
+TEST(ViewsTest, RankedLines) {
+  struct {
+    std::size_t rank;
+    const char* hit;
+    const char* line;
+  } cases[] = {
+      {4, R"({"id":"doc-7","score":0.5})", " 4. doc-7 (score: 0.5000)\n"},
+      {1, R"({"id":"a","score":0.87654})", " 1. a (score: 0.8765)\n"},
+      {10, R"({"id":"b","score":1})", "10. b (score: 1.0000)\n"},
+      {100, R"({"id":"c","score":-0.25})", "100. c (score: -0.2500)\n"},
+      {2, R"({"id":42,"score":0.5})", " 2. ? (score: 0.5000)\n"},
+      {3, R"({"id":"d"})", " 3. d (score: 0.0000)\n"},
+      {3, R"({"id":"d","score":"0.9"})", " 3. d (score: 0.0000)\n"},
+      {5, R"("doc-1")", " 5. ? (score: 0.0000)\n"},
+      {6, R"(null)", " 6. ? (score: 0.0000)\n"},
+      {7, R"({"id":"","score":2.5e-5})", " 7.  (score: 0.0000)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hit);
+    std::string out;
+    views::append_ranked_hit(out, c.rank, openrpc::json::parse(c.hit));
+    EXPECT_EQ(out, c.line);
+  }
+}
+
+}  // namespace
