@@ -1,0 +1,181 @@
+// The whole program from the outside: what each kind of invocation prints, where, and with which
+// exit status.
+
+#include "main/dispatch.hpp"
+
+#include "test_peers/run_program.hpp"
+#include "test_peers/test_peer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vexa_cli {
+namespace {
+
+using test_peers::Reply;
+using test_peers::run_program;
+using test_peers::RunOptions;
+using test_peers::RunResult;
+using test_peers::TestPeer;
+
+RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return run_program(test_peers::vexa_embedder_path(), args, options);
+}
+
+constexpr const char* kNowhere = "/nonexistent-vexa-test/rpc.sock";
+
+TEST(SocketPath, DropsOnlyTheUnixSchemePrefix) {
+  EXPECT_EQ(socket_path("unix:///tmp/e.sock"), "/tmp/e.sock");
+  EXPECT_EQ(socket_path("/tmp/e.sock"), "/tmp/e.sock");
+  EXPECT_EQ(socket_path("unix:/tmp/e.sock"), "unix:/tmp/e.sock");
+  EXPECT_EQ(socket_path("unix://relative.sock"), "relative.sock");
+  EXPECT_EQ(socket_path("http://localhost/rpc"), "http://localhost/rpc");
+  EXPECT_EQ(socket_path("unix://unix:///x"), "unix:///x");
+}
+
+TEST(Program, HelpGoesToStandardOutputWithStatusZero) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"help"}, {"help", "search"}, {"ns-create", "-h"}}) {
+    const RunResult result = run(args);
+    EXPECT_EQ(result.status, 0) << args.front();
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("\nUsage: vexa_embedder "), std::string::npos) << result.out;
+  }
+}
+
+TEST(Program, HelpShowsTheServerDefaultOfTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::optional<std::string>> env;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {{{"VEXA_SOCKET_DIR", "/run/x"}, {"HOME", "/home/u"}}, "/run/x/vexa_embedder/rpc.sock"},
+      {{{"VEXA_SOCKET_DIR", "/run/\xff"}, {"HOME", "/home/u"}},
+       "/home/u/vexa/var/sockets/vexa_embedder/rpc.sock"},
+      {{{"VEXA_SOCKET_DIR", std::nullopt}, {"HOME", std::nullopt}},
+       "/root/vexa/var/sockets/vexa_embedder/rpc.sock"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.env = c.env;
+    const RunResult result = run({"--help"}, options);
+    EXPECT_NE(result.out.find("Server Unix socket path [default: " + c.shown + "]\n"),
+              std::string::npos)
+        << result.out;
+  }
+}
+
+TEST(Program, UsageErrorsGoToStandardErrorWithStatusTwo) {
+  RunResult result = run({"ns-create"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "error: the following required arguments were not provided:\n"
+            "  <NAME>\n"
+            "\n"
+            "Usage: vexa_embedder ns-create <NAME>\n"
+            "\n"
+            "For more information, try '--help'.\n");
+
+  result = run({"search", "\xff\xfe"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("error: invalid UTF-8 was detected in one or more arguments\n", 0), 0u)
+      << result.err;
+
+  result = run({"health", "--start"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err.rfind("error: unexpected argument '--start' found\n", 0), 0u) << result.err;
+}
+
+TEST(Program, WithoutACommandFailsBeforeTouchingTheServer) {
+  TestPeer peer;
+  const RunResult result = run({"-s", peer.socket_path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            "Error: No command specified. Use --help for usage, or --start to launch the "
+            "service.\n");
+  EXPECT_EQ(peer.connections(), 0u);
+}
+
+TEST(Program, ConnectsToTheSocketWithOrWithoutTheUnixPrefix) {
+  for (const std::string prefix : {"unix://", ""}) {
+    TestPeer peer;
+    peer.push(Reply::result(R"({"namespaces":[]})"));
+    const RunResult result = run({"ns-list", "-s", prefix + peer.socket_path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "No namespaces found.\n");
+    EXPECT_EQ(peer.methods(), std::vector<std::string>{"namespace.list"});
+  }
+}
+
+TEST(Program, TakesAOneSlashUnixPrefixAsPartOfThePath) {
+  TestPeer peer;
+  const RunResult result = run({"health", "-s", "unix:" + peer.socket_path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(
+      result.err.rfind(
+          "Error: Connection error: Failed to connect to unix:" + peer.socket_path() + ": ", 0),
+      0u)
+      << result.err;
+  EXPECT_EQ(peer.connections(), 0u);
+}
+
+TEST(Program, AnUnreachableServerFailsEveryCommandBeforeItPrintsAnything) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"health"}, {"search", "q"}, {"clear"}, {"corpus-load"}, {"benchmark"}, {"ns-list"}};
+  for (auto args : commands) {
+    args.insert(args.end(), {"-s", kNowhere});
+    RunOptions options;
+    options.input = "y\n";
+    const RunResult result = run(args, options);
+    EXPECT_EQ(result.status, 1) << args.front();
+    EXPECT_EQ(result.out, "") << args.front();
+    EXPECT_EQ(
+        result.err.rfind(
+            std::string{"Error: Connection error: Failed to connect to "} + kNowhere + ": ", 0),
+        0u)
+        << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+}
+
+TEST(Program, StartWinsOverStopAndOverACommand) {
+  TestPeer service;
+  RunOptions options;
+  options.env["VEXA_PROC_SOCKET"] = kNowhere;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--start", "--stop"}, {"--start", "health", "-s", ""}}) {
+    const RunResult result = run(args, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("Failed to start vexa_embedder: ", 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+  }
+  const RunResult stop = run({"--stop", "ns-list", "-s", service.socket_path()}, options);
+  EXPECT_EQ(stop.status, 1);
+  EXPECT_EQ(stop.err.rfind("Failed to stop vexa_embedder: ", 0), 0u) << stop.err;
+  EXPECT_EQ(service.connections(), 0u);
+}
+
+TEST(Program, StopsQuietlyWhenTheReaderOfItsOutputGoesAway) {
+  TestPeer peer;
+  std::string namespaces = "[";
+  for (int i = 0; i < 20000; ++i) {
+    if (i) namespaces += ',';
+    namespaces += R"({"name":"namespace-)" + std::to_string(i) + R"(","doc_count":1})";
+  }
+  peer.push(Reply::result(R"({"namespaces":)" + namespaces + "]}"));
+  RunOptions options;
+  options.close_stdout_early = true;
+  const RunResult result = run({"ns-list", "-s", peer.socket_path()}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.rfind("Namespaces:\n", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vexa_cli

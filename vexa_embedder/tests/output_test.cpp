@@ -1,0 +1,117 @@
+// Buffered standard output: when bytes reach the descriptor, and what happens when they cannot.
+
+#include "main/output.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vexa_cli {
+namespace {
+
+struct Pipe {
+  int read_end = -1;
+  int write_end = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    close_read();
+    if (write_end >= 0) ::close(write_end);
+  }
+  void close_read() {
+    if (read_end >= 0) ::close(read_end);
+    read_end = -1;
+  }
+  // What is in the pipe now, without waiting.
+  std::string available() const {
+    const int flags = ::fcntl(read_end, F_GETFL);
+    ::fcntl(read_end, F_SETFL, flags | O_NONBLOCK);
+    std::string out;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(read_end, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    ::fcntl(read_end, F_SETFL, flags);
+    return out;
+  }
+};
+
+TEST(Output, HoldsTextUntilFlushed) {
+  Pipe pipe;
+  Output out(pipe.write_end);
+  out.write("first line\n");
+  out.write("second line\n");
+  EXPECT_EQ(pipe.available(), "");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(pipe.available(), "first line\nsecond line\n");
+  EXPECT_TRUE(out.flush());
+  EXPECT_EQ(pipe.available(), "");
+}
+
+TEST(Output, WritesWhatIsLeftWhenDestroyed) {
+  Pipe pipe;
+  {
+    Output out(pipe.write_end);
+    out.write("at exit\n");
+  }
+  EXPECT_EQ(pipe.available(), "at exit\n");
+}
+
+TEST(Output, PrintsALongReportQuicklyAndCompletely) {
+  char path[] = "/tmp/output_test_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ::unlink(path);
+  const std::string line = "  namespace-name (123 docs, 4567 bytes)\n";
+  const auto started = std::chrono::steady_clock::now();
+  {
+    Output out(fd);
+    for (int i = 0; i < 200000; ++i) out.write(line);
+    EXPECT_TRUE(out.flush());
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
+  EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(line.size() * 200000));
+  ::close(fd);
+}
+
+TEST(Output, DropsOutputQuietlyOnceTheReaderHasGone) {
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe pipe;
+  pipe.close_read();
+  Output out(pipe.write_end);
+  out.write("lost\n");
+  errno = 0;
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(errno, EPIPE);
+  EXPECT_TRUE(out.reader_gone());
+  EXPECT_EQ(out.failure(), 0);  // not a failure to report
+  // Enough to trigger automatic flushes: all of it is dropped without another attempt.
+  for (int i = 0; i < 10000; ++i) out.write("more text that nobody reads\n");
+  EXPECT_FALSE(out.flush());
+}
+
+TEST(Output, RemembersOtherWriteFailures) {
+  Output out(-1);
+  out.write("text\n");
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(errno, EBADF);
+  EXPECT_EQ(out.failure(), EBADF);
+  EXPECT_FALSE(out.reader_gone());
+  out.write("after\n");
+  EXPECT_FALSE(out.flush());
+  EXPECT_EQ(errno, EBADF);
+}
+
+}  // namespace
+}  // namespace vexa_cli
