@@ -1,0 +1,99 @@
+#pragma once
+// A small HTTP/1.1 server over any stream protocol (Unix or TCP) on a single-threaded
+// io_context. Each connection is one coroutine that serves requests until the peer closes;
+// a connection that closes before sending anything (a liveness probe) is simply dropped.
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace standins {
+
+namespace http = boost::beast::http;
+using HttpRequest = http::request<http::string_body>;
+using HttpResponse = http::response<http::string_body>;
+using HttpHandler = std::function<boost::asio::awaitable<HttpResponse>(HttpRequest)>;
+
+// A response with Content-Length framing that keeps the connection as the request asked.
+HttpResponse make_response(const HttpRequest& request, http::status status, std::string body,
+                           std::string content_type);
+
+template <class Protocol>
+class HttpServer {
+ public:
+  using Acceptor = typename Protocol::acceptor;
+  using Socket = typename Protocol::socket;
+
+  static constexpr std::size_t kBodyLimit = 16 * 1024 * 1024;
+
+  HttpServer(Acceptor acceptor, HttpHandler handler)
+      : acceptor_(std::move(acceptor)), handler_(std::move(handler)) {}
+
+  void start() {
+    boost::asio::co_spawn(acceptor_.get_executor(), accept_loop(), boost::asio::detached);
+  }
+
+  void stop() {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+  }
+
+ private:
+  boost::asio::awaitable<void> accept_loop() {
+    const auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
+    while (acceptor_.is_open()) {
+      auto [ec, socket] = co_await acceptor_.async_accept(token);
+      if (ec) {
+        if (!acceptor_.is_open()) co_return;
+        continue;
+      }
+      boost::asio::co_spawn(acceptor_.get_executor(), serve(std::move(socket)),
+                            boost::asio::detached);
+    }
+  }
+
+  boost::asio::awaitable<void> serve(Socket socket) {
+    const auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+      http::request_parser<http::string_body> parser;
+      parser.body_limit(kBodyLimit);
+      auto [read_ec, read_bytes] = co_await http::async_read(socket, buffer, parser, token);
+      (void)read_bytes;
+      if (read_ec) {
+        // A peer that closes between requests is the normal end; anything else is a request
+        // this server cannot read, answered once before closing.
+        if (read_ec != http::error::end_of_stream && parser.got_some()) {
+          HttpResponse bad{http::status::bad_request, 11};
+          bad.set(http::field::content_type, "text/plain");
+          bad.body() = "Bad request: " + read_ec.message() + "\n";
+          bad.keep_alive(false);
+          bad.prepare_payload();
+          co_await http::async_write(socket, bad, token);
+        }
+        break;
+      }
+      HttpResponse response = co_await handler_(parser.release());
+      auto [write_ec, write_bytes] = co_await http::async_write(socket, response, token);
+      (void)write_bytes;
+      if (write_ec || !response.keep_alive()) break;
+    }
+    boost::system::error_code ignored;
+    socket.shutdown(Socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
+
+  Acceptor acceptor_;
+  HttpHandler handler_;
+};
+
+}  // namespace standins

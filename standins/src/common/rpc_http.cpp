@@ -1,0 +1,21 @@
+#include "common/rpc_http.hpp"
+
+namespace standins {
+
+HttpHandler rpc_http_handler(const RpcDispatcher& dispatcher) {
+  return [&dispatcher](HttpRequest request) -> boost::asio::awaitable<HttpResponse> {
+    if (request.target() != "/rpc") {
+      co_return make_response(request, http::status::not_found, "Not found\n", "text/plain");
+    }
+    if (request.method() != http::verb::post) {
+      auto response = make_response(request, http::status::method_not_allowed,
+                                    "Use POST for JSON-RPC\n", "text/plain");
+      response.set(http::field::allow, "POST");
+      co_return response;
+    }
+    std::string body = co_await dispatcher.handle(request.body());
+    co_return make_response(request, http::status::ok, std::move(body), "application/json");
+  };
+}
+
+}  // namespace standins

@@ -1,0 +1,12 @@
+#pragma once
+// Serves one RpcDispatcher as POST /rpc.
+
+#include "common/http_server.hpp"
+#include "common/rpc_dispatcher.hpp"
+
+namespace standins {
+
+// The dispatcher must outlive the handler.
+HttpHandler rpc_http_handler(const RpcDispatcher& dispatcher);
+
+}  // namespace standins
