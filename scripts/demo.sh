@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Runs the whole main job of vexa_embedder on this machine, against the stand-in programs built
+# beside it (standins/): starts a stand-in vexa_proc, starts the service through it, uses every
+# kind of command, and stops everything again.
+#
+#   scripts/demo.sh                  installs what is missing, builds into build/, runs the demo
+#   scripts/demo.sh --check BIN_DIR  runs the demo against BIN_DIR only, stops at the first step
+#                                    that fails and checks the key lines of the output (tests)
+#
+# Everything happens in a fresh temporary directory (sockets, logs, corpus store) on a free
+# loopback port; it is removed at the end, and no process is left behind, also after a failure.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+check=0
+if [ "${1:-}" = "--check" ]; then
+  if [ $# -ne 2 ]; then
+    echo "usage: $0 [--check BIN_DIR]" >&2
+    exit 2
+  fi
+  check=1
+  bin=$(cd "$2" && pwd) || exit 2
+elif [ $# -ne 0 ]; then
+  echo "usage: $0 [--check BIN_DIR]" >&2
+  exit 2
+else
+  set -e
+  "$root/scripts/setup.sh"
+  echo "Building (scripts/build.sh build)..."
+  "$root/scripts/build.sh" build
+  set +e
+  bin="$root/build/bin"
+fi
+
+for program in vexa_embedder vexa_proc vexa_embedderd vexa_embedder_server vexa_embedder_ui; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "demo: $bin/$program is missing; build first" >&2
+    exit 1
+  fi
+done
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vexa-demo.XXXXXX") || exit 1
+proc_pid=""
+
+show_logs() {
+  local log
+  for log in "$tmp"/logs/*.log; do
+    [ -f "$log" ] || continue
+    echo "--- ${log#"$tmp"/} ---" >&2
+    tail -n 20 "$log" >&2
+  done
+}
+
+cleanup() {
+  local status=$?
+  trap - EXIT INT TERM
+  if [ -n "$proc_pid" ] && kill -0 "$proc_pid" 2>/dev/null; then
+    # The process manager stops the programs it runs before it exits.
+    kill -TERM "$proc_pid" 2>/dev/null
+    for _ in $(seq 1 100); do
+      kill -0 "$proc_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$proc_pid" 2>/dev/null
+    wait "$proc_pid" 2>/dev/null
+  fi
+  [ "$status" -eq 0 ] || show_logs
+  rm -rf "$tmp"
+  exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+fail() {
+  echo "demo: $*" >&2
+  exit 1
+}
+
+# A loopback port that nothing listens on.
+free_port() {
+  local port
+  for _ in $(seq 1 100); do
+    port=$((20000 + RANDOM % 40000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      echo "$port"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Shell words as a person would type them.
+quote() {
+  local arg out=""
+  for arg in "$@"; do
+    if [[ "$arg" =~ ^[A-Za-z0-9_./:=+-]+$ ]]; then
+      out+=" $arg"
+    else
+      out+=" '${arg//\'/\'\\\'\'}'"
+    fi
+  done
+  printf '%s' "${out# }"
+}
+
+# step [--expect REGEX] ARGS...: shows and runs one vexa_embedder command. The command must
+# succeed; in check mode its output must also hold a line matching REGEX.
+step() {
+  local expect=""
+  if [ "$1" = "--expect" ]; then
+    expect=$2
+    shift 2
+  fi
+  printf '\n$ vexa_embedder %s\n' "$(quote "$@")"
+  local output status
+  output=$("$bin/vexa_embedder" "$@" 2>&1 </dev/null)
+  status=$?
+  printf '%s\n' "$output"
+  [ "$status" -eq 0 ] || fail "'vexa_embedder $(quote "$@")' exited with status $status"
+  if [ "$check" -eq 1 ] && [ -n "$expect" ] && ! grep -Eq -- "$expect" <<<"$output"; then
+    fail "'vexa_embedder $(quote "$@")' printed no line matching: $expect"
+  fi
+}
+
+export VEXA_SOCKET_DIR="$tmp/sockets"
+unset VEXA_PROC_SOCKET
+VEXA_EMBEDDERD_PORT=$(free_port) || fail "no free loopback port found"
+export VEXA_EMBEDDERD_PORT
+export PATH="$bin:$PATH"
+
+echo "Sockets in $VEXA_SOCKET_DIR, embedding daemon on 127.0.0.1:$VEXA_EMBEDDERD_PORT"
+mkdir -p "$tmp/logs"
+"$bin/vexa_proc" --state-dir "$tmp/logs" >"$tmp/logs/vexa_proc.log" 2>&1 &
+proc_pid=$!
+for _ in $(seq 1 200); do
+  [ -S "$VEXA_SOCKET_DIR/vexa_proc/rpc.sock" ] && break
+  kill -0 "$proc_pid" 2>/dev/null || fail "vexa_proc did not start"
+  sleep 0.025
+done
+[ -S "$VEXA_SOCKET_DIR/vexa_proc/rpc.sock" ] || fail "vexa_proc did not open its socket"
+echo "Process manager (stand-in vexa_proc) running, pid $proc_pid"
+
+step --expect '^vexa_embedder started successfully$' --start
+step --expect '^Status: +ok$' health
+step --expect "^Namespace 'demo' created\.$" ns-create demo
+step -n demo add paris "Paris is the capital and largest city of France."
+step -n demo add rome "Rome is the capital of Italy, built on seven hills."
+step -n demo add everest "Mount Everest is the highest mountain on Earth."
+step --expect "^Document count in 'demo': 3$" -n demo count
+step --expect '^ 1\. paris \(score: ' -n demo search "capital of France" -k 3
+step --expect '^ 1\. b \(score: ' rerank "tallest mountain" \
+  '[{"id":"a","text":"Rome is in Italy"},{"id":"b","text":"Everest is the tallest mountain"}]' -k 2
+step --expect '^Dimensions: +384$' embed "hello world"
+step --expect '^Count: +[1-9][0-9]*$' corpus-download
+step --expect '^Size: +[0-9]+\.[0-9]{2} MB$' corpus-stats
+step --expect '^Loaded: +100$' -n trivia corpus-load --count 100
+step --expect '^  What is the capital of France\? -> trivia-0001 \(' -n trivia benchmark -k 3
+step --expect '^  In memory: +3$' -n demo stats
+step --expect '^  demo \(3 docs, [0-9]+ bytes\)$' ns-list
+step --expect "^Document 'rome' deleted from namespace 'demo'\.$" -n demo delete rome
+step --expect "^Index cleared for namespace 'demo'\.$" -n demo clear --force
+step --expect "^Document count in 'demo': 0$" -n demo count
+step --expect '^vexa_embedder stopped successfully$' --stop
+
+echo
+echo "Demo finished: every step succeeded."
