@@ -89,8 +89,7 @@ TEST(ConfirmationTest, AReadFailureIsAnOsError) {
     commands::read_answer_line(fd);
     ADD_FAILURE() << "reading a directory succeeded";
   } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), EISDIR);
-    EXPECT_STREQ(e.what(), "Is a directory (os error 21)");
+    EXPECT_EQ(e.code(), std::error_code(EISDIR, std::generic_category()));
   }
   ::close(fd);
 }

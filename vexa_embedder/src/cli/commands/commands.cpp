@@ -1,7 +1,6 @@
 #include "cli/commands/commands.hpp"
 
 #include "cli/commands/confirmation.hpp"
-#include "cli/commands/os_error.hpp"
 #include "cli/commands/reports.hpp"
 #include "json/record.hpp"
 #include "lib/client.hpp"
@@ -9,6 +8,7 @@
 #include <boost/json/object.hpp>
 
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 namespace vexa_cli::commands {
@@ -67,7 +67,10 @@ Task<void> clear(Client& client, Output& out, bool force, const Namespace& ns, i
   if (!force) {
     out.write(reports::kClearPrompt);
     errno = 0;
-    if (!out.flush()) throw os_error(errno != 0 ? errno : EIO);
+    if (!out.flush()) {
+      throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
+                              "writing the prompt");
+    }
     if (!confirms(read_answer_line(input_fd))) {
       out.write(reports::kCancelled);
       co_return;

@@ -1,12 +1,11 @@
 #include "cli/commands/confirmation.hpp"
 
-#include "cli/commands/os_error.hpp"
-
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <system_error>
 
 namespace vexa_cli::commands {
 
@@ -25,7 +24,7 @@ std::string read_answer_line(int fd) {
     if (errno == EINTR) continue;
     // A standard input that was closed by the caller is treated as empty, not as a fault.
     if (errno == EBADF) return line;
-    throw os_error(errno);
+    throw std::system_error(errno, std::generic_category(), "reading the answer");
   }
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// End-to-end cases for the service commands: each runs the built vexa_embedder against a test
+// peer and checks everything the program shows and sends.
+
+#include "test_peers/run_program.hpp"
+#include "test_peers/test_peer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vexa_cli::testing {
+
+struct CommandCase {
+  std::string name{};
+  std::vector<std::string> args{};  // after "-s <peer socket>"
+  // The peer's answer: a result, or any reply; neither means nothing is scripted.
+  std::string result{};
+  std::optional<test_peers::Reply> reply{};
+  // The one request expected; an empty method means that no request may arrive.
+  std::string method{};
+  std::string params{};
+  std::string out{};
+  std::string err{};
+  int status = 0;
+  std::optional<std::string> input{};  // standard input; /dev/null when absent
+};
+
+inline std::string request_body(const std::string& method, const std::string& params) {
+  // Appended piece by piece: GCC 12 misreads `"text" + std::string` chains (-Wrestrict).
+  std::string body = R"({"jsonrpc":"2.0","method":")";
+  body.append(method).append(R"(","params":)").append(params).append(R"(,"id":1})");
+  return body;
+}
+
+inline void run_case(const CommandCase& c) {
+  SCOPED_TRACE(c.name);
+  test_peers::TestPeer peer;
+  if (c.reply) {
+    peer.push(*c.reply);
+  } else if (!c.result.empty()) {
+    peer.push(test_peers::Reply::result(c.result));
+  }
+  std::vector<std::string> args{"-s", peer.socket_path()};
+  args.insert(args.end(), c.args.begin(), c.args.end());
+  test_peers::RunOptions options;
+  options.input = c.input;
+  test_peers::RunResult run =
+      test_peers::run_program(test_peers::vexa_embedder_path(), args, options);
+  EXPECT_EQ(run.out, c.out);
+  EXPECT_EQ(run.err, c.err);
+  EXPECT_EQ(run.status, c.status);
+  std::vector<test_peers::Request> requests = peer.requests();
+  if (c.method.empty()) {
+    EXPECT_TRUE(requests.empty()) << requests.front().body;
+  } else {
+    EXPECT_EQ(requests.size(), 1u);
+    if (!requests.empty()) {
+      EXPECT_EQ(requests[0].body, request_body(c.method, c.params));
+    }
+  }
+}
+
+inline void run_cases(const std::vector<CommandCase>& cases) {
+  for (const CommandCase& c : cases) run_case(c);
+}
+
+}  // namespace vexa_cli::testing

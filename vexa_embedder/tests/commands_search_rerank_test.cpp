@@ -1,0 +1,161 @@
+#include "command_cases.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+namespace vexa_cli::testing {
+namespace {
+
+using test_peers::Reply;
+
+TEST(SearchRerankCommandsTest, Search) {
+  run_cases({
+      {.name = "defaults: top_k 10, no namespace, no reranker or filters",
+       .args = {"search", "hamlet"},
+       .result = R"({"hits":[{"id":"doc-1","score":0.91234,"text":"t"},{"id":42,"score":1},
+                             "bare",{"id":"doc-7"},{"id":"x","score":-0.25}]})",
+       .method = "search",
+       .params = R"({"query":"hamlet","top_k":10})",
+       .out = "Results for: \"hamlet\" (namespace: default)\n"
+              "\n"
+              " 1. doc-1 (score: 0.9123)\n"
+              " 2. ? (score: 1.0000)\n"
+              " 3. ? (score: 0.0000)\n"
+              " 4. doc-7 (score: 0.0000)\n"
+              " 5. x (score: -0.2500)\n"},
+      {.name = "namespace and top_k as given",
+       .args = {"-n", "docs", "search", "to be", "-k", "5"},
+       .result = R"({"namespace":"docs","hits":[{"id":"a","score":0.5}]})",
+       .method = "search",
+       .params = R"({"query":"to be","top_k":5,"namespace":"docs"})",
+       .out = "Results for: \"to be\" (namespace: docs)\n\n 1. a (score: 0.5000)\n"},
+      {.name = "zero top_k goes unchecked",
+       .args = {"search", "q", "-k", "0"},
+       .result = "{}",
+       .method = "search",
+       .params = R"({"query":"q","top_k":0})",
+       .out = "No results found.\n"},
+      {.name = "negative top_k goes unchecked",
+       .args = {"search", "q", "--top-k=-3"},
+       .result = R"({"hits":[],"namespace":"docs"})",
+       .method = "search",
+       .params = R"({"query":"q","top_k":-3})",
+       .out = "No results found.\n"},
+      {.name = "hits that are not an array fail decoding",
+       .args = {"search", "q"},
+       .result = R"({"hits":{"id":"a"}})",
+       .method = "search",
+       .params = R"({"query":"q","top_k":10})",
+       .err = "Error: Deserialization error: Failed to deserialize result: invalid type: map, "
+              "expected a sequence at line 1 column 34\n",
+       .status = 1},
+  });
+}
+
+// The JSON of `count` hits with ids d1, d2, ... and score 0.5, and their ranked lines.
+std::pair<std::string, std::string> hits_and_lines(int count) {
+  std::string hits = R"({"hits":[)";
+  std::string lines = "Results for: \"q\" (namespace: default)\n\n";
+  hits.reserve(count * 32);
+  lines.reserve(count * 32);
+  for (int i = 1; i <= count; ++i) {
+    std::string number = std::to_string(i);
+    if (i > 1) hits += ',';
+    hits.append(R"({"id":"d)").append(number).append(R"(","score":0.5})");
+    if (i < 10) lines += ' ';
+    lines.append(number).append(". d").append(number).append(" (score: 0.5000)\n");
+  }
+  hits += "]}";
+  return {hits, lines};
+}
+
+TEST(SearchRerankCommandsTest, ElevenHitsLineUp) {
+  auto [hits, lines] = hits_and_lines(11);
+  EXPECT_NE(lines.find("\n 9. d9 (score: 0.5000)\n10. d10 (score: 0.5000)\n"), std::string::npos);
+  run_case({.name = "eleven hits",
+            .args = {"search", "q"},
+            .result = hits,
+            .method = "search",
+            .params = R"({"query":"q","top_k":10})",
+            .out = lines});
+}
+
+TEST(SearchRerankCommandsTest, TwoHundredThousandHitsPrintQuickly) {
+  auto [hits, lines] = hits_and_lines(200000);
+  auto start = std::chrono::steady_clock::now();
+  run_case({.name = "200000 hits",
+            .args = {"search", "q", "-k", "200000"},
+            .result = hits,
+            .method = "search",
+            .params = R"({"query":"q","top_k":200000})",
+            .out = lines});
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
+  // Measured at about 0.1 s in a release build; the bound leaves room for sanitizer builds
+  // while still catching work that grows faster than the list.
+  EXPECT_LT(elapsed.count(), 3000);
+  std::printf("200000 hits: %lld ms for the whole run, peer included\n",
+              static_cast<long long>(elapsed.count()));
+}
+
+TEST(SearchRerankCommandsTest, Rerank) {
+  run_cases({
+      {.name = "documents pass unchanged; the namespace is not used",
+       .args = {"-n", "docs", "rerank", "who", R"( [{"id":"a","text":"x"}, 1, "two", null,
+                                                  {"id":"b","n":1.5e-7}] )",
+                "-k", "3"},
+       .result = R"([{"id":"b","score":0.75},{"id":"a"},7])",
+       .method = "rerank",
+       .params =
+           R"({"query":"who","docs":[{"id":"a","text":"x"},1,"two",null,{"id":"b","n":1.5e-7}],"top_k":3})",
+       .out = "Reranked results for: \"who\"\n"
+              "\n"
+              " 1. b (score: 0.7500)\n"
+              " 2. a (score: 0.0000)\n"
+              " 3. ? (score: 0.0000)\n"},
+      {.name = "an empty list and an empty answer",
+       .args = {"rerank", "q", "[]"},
+       .result = "[]",
+       .method = "rerank",
+       .params = R"({"query":"q","docs":[],"top_k":10})",
+       .out = "Reranked results for: \"q\"\n\n"},
+      {.name = "an object as answer fails decoding",
+       .args = {"rerank", "q", "[]"},
+       .result = R"({"results":[]})",
+       .method = "rerank",
+       .params = R"({"query":"q","docs":[],"top_k":10})",
+       .err = "Error: Deserialization error: Failed to deserialize result: invalid type: map, "
+              "expected a sequence at line 1 column 26\n",
+       .status = 1},
+  });
+}
+
+TEST(SearchRerankCommandsTest, BadDocsFailBeforeAnythingIsSent) {
+  struct {
+    std::string docs;
+    std::string error;
+  } cases[] = {
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {R"({"id":"a"})", "invalid type: map, expected a sequence at line 1 column 0"},
+      {"\"a\"", "invalid type: string \"a\", expected a sequence at line 1 column 3"},
+      {"[] x", "trailing characters at line 1 column 4"},
+      {"[] []", "trailing characters at line 1 column 4"},
+      {"[x]", "expected value at line 1 column 2"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[\n1,\n", "EOF while parsing a value at line 3 column 0"},
+  };
+  for (const auto& c : cases) {
+    run_case({.name = "docs " + c.docs,
+              .args = {"rerank", "q", c.docs},
+              .err = std::string("Error: ").append(c.error).append("\n"),
+              .status = 1});
+  }
+}
+
+}  // namespace
+}  // namespace vexa_cli::testing
