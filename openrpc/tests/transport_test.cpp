@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -369,6 +370,34 @@ TEST(TransportTest, LargeBodiesTravelWhole) {
   peer.push(Reply::http(200, "{}"));
   EXPECT_EQ(run(post(peer, big)), "{}");
   EXPECT_TRUE(peer.requests().at(0).body == big);
+}
+
+struct HitsResult {
+  std::optional<std::vector<boost::json::value>> hits;
+  static constexpr std::string_view record_name = "HitsResult";
+  static constexpr auto fields() {
+    return std::tuple{openrpc::json::field("hits", &HitsResult::hits)};
+  }
+};
+
+TEST(TransportTest, LargeResultDecodesThroughTheWholeCall) {
+  std::string result = R"({"hits":[)";
+  const int count = 100000;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) result += ',';
+    result += R"({"id":"doc-)" + std::to_string(i) + R"(","score":0.5,"text":")" +
+              std::string(100, 't') + R"("})";
+  }
+  result += "]}";
+  TestPeer peer;
+  peer.push(Reply::result(result));
+  OpenRpcTransport transport = connect(peer);
+
+  HitsResult decoded = run(transport.call<HitsResult>("search", TextParams{}));
+
+  ASSERT_TRUE(decoded.hits);
+  ASSERT_EQ(decoded.hits->size(), static_cast<std::size_t>(count));
+  EXPECT_EQ(decoded.hits->back().at("id").as_string(), "doc-" + std::to_string(count - 1));
 }
 
 TEST(TransportTest, CloseWithoutAnswerFailsTheRequestAndReportsIt) {
