@@ -78,8 +78,9 @@ http::request<http::string_body> build_request(const std::string& target, std::s
 
 // A failure of the connection during the exchange is reported on standard error and fails the
 // call with the error of the step that noticed it.
-OpenRpcError connection_broke(const std::string& reason,
+OpenRpcError connection_broke(const boost::system::error_code& ec,
                               OpenRpcError (*step_error)(std::string_view)) {
+  std::string reason = transport_errors::describe(ec);
   transport_errors::report_connection_error(reason);
   return step_error(reason);
 }
@@ -87,17 +88,6 @@ OpenRpcError connection_broke(const std::string& reason,
 // 1xx answers other than 101 are interim: the final response follows on the same connection.
 bool is_interim(int status) {
   return status >= 100 && status < 200 && status != 101;
-}
-
-// Reads the response head, or with `whole` the rest of the response, and returns why that
-// failed, if it did.
-asio::awaitable<std::optional<std::string>> read_response(Socket& socket,
-                                                          boost::beast::flat_buffer& buffer,
-                                                          ResponseParser& parser, bool whole) {
-  auto [ec, bytes] = whole ? co_await http::async_read(socket, buffer, parser, use_tuple)
-                           : co_await http::async_read_header(socket, buffer, parser, use_tuple);
-  if (ec) co_return transport_errors::describe(ec);
-  co_return std::nullopt;
 }
 
 }  // namespace
@@ -110,9 +100,7 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
   http::request<http::string_body> request = build_request(request_path, std::move(body));
 
   auto [write_ec, written] = co_await http::async_write(socket, request, use_tuple);
-  if (write_ec) {
-    throw connection_broke(transport_errors::describe(write_ec), transport_errors::request_failed);
-  }
+  if (write_ec) throw connection_broke(write_ec, transport_errors::request_failed);
 
   boost::beast::flat_buffer buffer;
   std::optional<ResponseParser> parser;
@@ -120,13 +108,14 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
     parser.emplace();
     parser->body_limit(boost::none);
     parser->header_limit(kHeaderLimit);
-    auto failure = co_await read_response(socket, buffer, *parser, false);
-    if (failure) throw connection_broke(*failure, transport_errors::request_failed);
+    auto [head_ec, head_bytes] =
+        co_await http::async_read_header(socket, buffer, *parser, use_tuple);
+    if (head_ec) throw connection_broke(head_ec, transport_errors::request_failed);
   } while (is_interim(parser->status()));
 
   // The status is looked at only once the whole body is in.
-  auto failure = co_await read_response(socket, buffer, *parser, true);
-  if (failure) throw connection_broke(*failure, transport_errors::body_read_failed);
+  auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, use_tuple);
+  if (body_ec) throw connection_broke(body_ec, transport_errors::body_read_failed);
 
   int status = parser->status();
   if (status < 200 || status > 299) {
