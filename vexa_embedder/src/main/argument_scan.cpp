@@ -17,20 +17,20 @@ using grammar::CommandSpec;
 using grammar::OptionSpec;
 using grammar::ValueKind;
 
-// Ends the scan with help or a usage error.
-struct Stop {
-  ParseExit exit;
-};
+// Set when the scan ends early with help or a usage error. Returned rather than thrown: these
+// are ordinary outcomes, and the first exception of a process costs more than the whole rest
+// of a help run.
+using Stop = std::optional<ParseExit>;
 
 Stop usage_error(std::string message, std::optional<std::string> usage) {
   std::string text = "error: " + message + "\n\n";
   if (usage) text += "Usage: " + *usage + "\n\n";
   text += "For more information, try '--help'.\n";
-  return Stop{ParseExit{2, std::move(text)}};
+  return ParseExit{2, std::move(text)};
 }
 
 Stop help_exit(std::string text) {
-  return Stop{ParseExit{0, std::move(text)}};
+  return ParseExit{0, std::move(text)};
 }
 
 std::string program_name(const std::vector<std::string>& args) {
@@ -83,35 +83,35 @@ class Scanner {
     result_.bin = program_name(args);
   }
 
-  CanonicalArgs run() {
+  ScanOutcome run() {
     for (index_ = 1; index_ < args_.size(); ++index_) {
-      const std::string& word = args_[index_];
-      require_utf8(word);
-      if (trailing_) {
-        take_positional(word);
-      } else if (word == "--") {
-        trailing_ = true;
-      } else if (word.starts_with("--")) {
-        take_long(word);
-      } else if (looks_like_option(word)) {
-        take_shorts(word);
-      } else if (!command_) {
-        take_command_word(word);
-      } else {
-        take_positional(word);
-      }
+      if (Stop stop = take_word(args_[index_])) return std::move(*stop);
     }
     if (command_ && result_.positionals.size() < command_->positionals.size()) {
       std::string message = "the following required arguments were not provided:";
       for (std::size_t i = result_.positionals.size(); i < command_->positionals.size(); ++i) {
         message += "\n  <" + std::string{command_->positionals[i].value_name} + ">";
       }
-      throw usage_error(std::move(message), focused_usage(command_, result_.bin, used_));
+      return std::move(
+          *usage_error(std::move(message), focused_usage(command_, result_.bin, used_)));
     }
     return std::move(result_);
   }
 
  private:
+  Stop take_word(const std::string& word) {
+    if (Stop stop = require_utf8(word)) return stop;
+    if (trailing_) return take_positional(word);
+    if (word == "--") {
+      trailing_ = true;
+      return std::nullopt;
+    }
+    if (word.starts_with("--")) return take_long(word);
+    if (looks_like_option(word)) return take_shorts(word);
+    if (!command_) return take_command_word(word);
+    return take_positional(word);
+  }
+
   std::vector<const OptionSpec*> options_here() const {
     std::vector<const OptionSpec*> options;
     if (command_) {
@@ -147,38 +147,37 @@ class Scanner {
     return focused_usage(command_, result_.bin, used_);
   }
 
-  void require_utf8(std::string_view word) const {
-    if (!openrpc::json::is_valid_utf8(word)) {
-      throw usage_error("invalid UTF-8 was detected in one or more arguments", usage_here());
-    }
+  Stop require_utf8(std::string_view word) const {
+    if (openrpc::json::is_valid_utf8(word)) return std::nullopt;
+    return usage_error("invalid UTF-8 was detected in one or more arguments", usage_here());
   }
 
-  [[noreturn]] void unknown_long(std::string_view word) const {
+  Stop unknown_long(std::string_view word) const {
     const std::string name{word.substr(0, word.find('='))};
-    throw usage_error("unexpected argument '" + name + "' found", usage_after_progress());
+    return usage_error("unexpected argument '" + name + "' found", usage_after_progress());
   }
 
-  [[noreturn]] void unknown_short(std::string_view word, std::size_t at) const {
+  Stop unknown_short(std::string_view word, std::size_t at) const {
     const std::string name = "-" + std::string{word.substr(at, char_length(word[at]))};
-    throw usage_error("unexpected argument '" + name + "' found", usage_here());
+    return usage_error("unexpected argument '" + name + "' found", usage_here());
   }
 
-  void take_long(std::string_view word) {
+  Stop take_long(std::string_view word) {
     const std::string_view body = word.substr(2);
     const auto equals = body.find('=');
     const OptionSpec* option = find_long(body.substr(0, equals));
-    if (!option) unknown_long(word);
+    if (!option) return unknown_long(word);
     std::optional<std::string_view> attached;
     if (equals != std::string_view::npos) attached = body.substr(equals + 1);
-    take_option(*option, attached);
+    return take_option(*option, attached);
   }
 
-  void take_shorts(std::string_view word) {
+  Stop take_shorts(std::string_view word) {
     for (std::size_t at = 1; at < word.size(); ++at) {
       const OptionSpec* option = find_short(word[at]);
-      if (!option) unknown_short(word, at);
+      if (!option) return unknown_short(word, at);
       if (option->kind == ValueKind::Flag) {
-        take_option(*option, std::nullopt);
+        if (Stop stop = take_option(*option, std::nullopt)) return stop;
         continue;
       }
       std::optional<std::string_view> attached;
@@ -187,14 +186,14 @@ class Scanner {
         if (rest.front() == '=') rest.remove_prefix(1);
         attached = rest;
       }
-      take_option(*option, attached);
-      return;
+      return take_option(*option, attached);
     }
+    return std::nullopt;
   }
 
   // The value of an option that did not carry one: the next word, unless that word is itself
   // an option. "--" before the value lets the value start with '-'.
-  std::string next_value(const OptionSpec& option) {
+  Stop next_value(const OptionSpec& option, std::string& value) {
     std::size_t next = index_ + 1;
     bool escaped = false;
     if (next < args_.size() && args_[next] == "--") {
@@ -202,114 +201,120 @@ class Scanner {
       escaped = true;
       ++next;
     }
-    if (next >= args_.size()) missing_value(option);
+    if (next >= args_.size()) return missing_value(option);
     const std::string& word = args_[next];
+    if (Stop stop = require_utf8(word)) return stop;
     if (!escaped && looks_like_option(word) &&
         !(option.kind == ValueKind::Integer && is_negative_number(word))) {
-      require_utf8(word);
-      const bool known =
-          word.starts_with("--")
-              ? find_long(std::string_view{word}.substr(2, word.find('=') - 2)) != nullptr
-              : find_short(word[1]) != nullptr;
-      if (!known) {
-        if (word.starts_with("--")) unknown_long(word);
-        unknown_short(word, 1);
+      if (word.starts_with("--")) {
+        const std::string_view name = std::string_view{word}.substr(2, word.find('=') - 2);
+        return find_long(name) ? missing_value(option) : unknown_long(word);
       }
-      missing_value(option);
+      return find_short(word[1]) ? missing_value(option) : unknown_short(word, 1);
     }
-    require_utf8(word);
     index_ = next;
-    return word;
+    value = word;
+    return std::nullopt;
   }
 
-  [[noreturn]] void missing_value(const OptionSpec& option) const {
-    throw usage_error(
+  Stop missing_value(const OptionSpec& option) const {
+    return usage_error(
         "a value is required for '" + option_label(option) + "' but none was supplied",
         std::nullopt);
   }
 
-  void take_option(const OptionSpec& option, std::optional<std::string_view> attached) {
+  Stop take_option(const OptionSpec& option, std::optional<std::string_view> attached) {
     if (&option == &grammar::kHelp && !attached) {
-      throw help_exit(render_help(command_, result_.bin, server_default_));
+      return help_exit(render_help(command_, result_.bin, server_default_));
     }
     std::vector<std::string>& out = command_ ? result_.after : result_.before;
     if (option.kind == ValueKind::Flag) {
       if (attached) {
-        throw usage_error("unexpected value '" + std::string{*attached} + "' for '" +
-                              option_label(option) + "' found; no more were expected",
-                          usage_here());
+        return usage_error("unexpected value '" + std::string{*attached} + "' for '" +
+                               option_label(option) + "' found; no more were expected",
+                           usage_here());
       }
-      mark_used(option);
+      if (Stop stop = mark_used(option)) return stop;
       out.push_back("--" + std::string{option.long_name});
-      return;
+      return std::nullopt;
     }
-    std::string value = attached ? std::string{*attached} : next_value(option);
-    mark_used(option);
+    std::string value;
+    if (attached) {
+      value = *attached;
+    } else if (Stop stop = next_value(option, value)) {
+      return stop;
+    }
+    if (Stop stop = mark_used(option)) return stop;
     if (option.kind == ValueKind::Integer) {
       const auto parsed = parse_decimal_i64(value);
       if (const auto* fault = std::get_if<std::string_view>(&parsed)) {
-        throw usage_error("invalid value '" + value + "' for '" + option_label(option) +
-                              "': " + std::string{*fault},
-                          std::nullopt);
+        return usage_error("invalid value '" + value + "' for '" + option_label(option) +
+                               "': " + std::string{*fault},
+                           std::nullopt);
       }
     }
     out.push_back("--" + std::string{option.long_name});
     out.push_back(std::move(value));
+    return std::nullopt;
   }
 
-  void mark_used(const OptionSpec& option) {
+  Stop mark_used(const OptionSpec& option) {
     if (std::find(used_.begin(), used_.end(), &option) != used_.end()) {
-      throw usage_error("the argument '" + option_label(option) + "' cannot be used multiple times",
-                        usage_here());
+      return usage_error(
+          "the argument '" + option_label(option) + "' cannot be used multiple times",
+          usage_here());
     }
     used_.push_back(&option);
+    return std::nullopt;
   }
 
-  void take_command_word(const std::string& word) {
-    if (word == grammar::kHelpCommandName) throw help_exit(help_command_text());
+  Stop take_command_word(const std::string& word) {
+    if (word == grammar::kHelpCommandName) return help_command();
     for (std::size_t i = 0; i < grammar::kSubcommands.size(); ++i) {
       if (grammar::kSubcommands[i].name == word) {
         command_ = &grammar::kSubcommands[i];
         result_.command = static_cast<int>(i);
         used_.clear();
-        return;
+        return std::nullopt;
       }
     }
-    throw usage_error("unrecognized subcommand '" + word + "'", usage_here());
+    return usage_error("unrecognized subcommand '" + word + "'", usage_here());
   }
 
-  void take_positional(const std::string& word) {
+  Stop take_positional(const std::string& word) {
     if (!command_ || result_.positionals.size() >= command_->positionals.size()) {
-      throw usage_error("unexpected argument '" + word + "' found", usage_after_progress());
+      return usage_error("unexpected argument '" + word + "' found", usage_after_progress());
     }
     result_.positionals.push_back(word);
+    return std::nullopt;
   }
 
   // `help`, `help COMMAND` and `help help`.
-  std::string help_command_text() const {
+  Stop help_command() const {
     const std::size_t first = index_ + 1;
-    if (first >= args_.size()) return render_help(nullptr, result_.bin, server_default_);
+    if (first >= args_.size()) return help_exit(render_help(nullptr, result_.bin, server_default_));
     const std::string& name = args_[first];
-    require_utf8(name);
+    if (Stop stop = require_utf8(name)) return stop;
     if (looks_like_option(name)) {
-      throw usage_error("unexpected argument '" + name + "' found",
-                        help_command_usage(result_.bin));
+      return usage_error("unexpected argument '" + name + "' found",
+                         help_command_usage(result_.bin));
     }
     const CommandSpec* named = nullptr;
     for (const auto& sub : grammar::kSubcommands) {
       if (sub.name == name) named = &sub;
     }
     if (!named && name != grammar::kHelpCommandName) {
-      throw usage_error("unrecognized subcommand '" + name + "'", full_usage(nullptr, result_.bin));
+      return usage_error("unrecognized subcommand '" + name + "'",
+                         full_usage(nullptr, result_.bin));
     }
     if (first + 1 < args_.size()) {
       const std::string& extra = args_[first + 1];
-      require_utf8(extra);
-      throw usage_error("unrecognized subcommand '" + extra + "'",
-                        named ? full_usage(named, result_.bin) : help_command_usage(result_.bin));
+      if (Stop stop = require_utf8(extra)) return stop;
+      return usage_error("unrecognized subcommand '" + extra + "'",
+                         named ? full_usage(named, result_.bin) : help_command_usage(result_.bin));
     }
-    if (!named) return render_help_command_help(result_.bin);
-    return render_help(named, result_.bin, server_default_);
+    if (!named) return help_exit(render_help_command_help(result_.bin));
+    return help_exit(render_help(named, result_.bin, server_default_));
   }
 
   const std::vector<std::string>& args_;
@@ -338,11 +343,7 @@ std::vector<std::string> CanonicalArgs::words() const {
 }
 
 ScanOutcome scan_arguments(const std::vector<std::string>& args, std::string_view server_default) {
-  try {
-    return Scanner{args, server_default}.run();
-  } catch (Stop& stop) {
-    return std::move(stop.exit);
-  }
+  return Scanner{args, server_default}.run();
 }
 
 }  // namespace vexa_cli

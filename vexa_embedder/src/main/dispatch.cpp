@@ -76,7 +76,8 @@ std::string_view socket_path(std::string_view server) {
 awaitable<int> dispatch(Cli cli, Output& out, Output& err) {
   if (cli.start) co_return co_await run_lifecycle(self_start(out), "start", out, err);
   if (cli.stop) co_return co_await run_lifecycle(self_stop(out), "stop", out, err);
-  if (!cli.command) throw ErrorReport{std::string{kNoCommandMessage}};
+  // Reported here rather than thrown: a bare invocation should cost no more than a help screen.
+  if (!cli.command) co_return report_failure(ErrorReport{std::string{kNoCommandMessage}}, out, err);
   VexaEmbedderClient client =
       co_await VexaEmbedderClient::connect_socket(std::string{socket_path(cli.server)});
   co_await run_command(*cli.command, client, out, cli.namespace_);

@@ -14,8 +14,9 @@ namespace vexa_cli {
 inline constexpr std::string_view kNoCommandMessage =
     "No command specified. Use --help for usage, or --start to launch the service.";
 
-// Returns the exit status. A failed --start or --stop prints its own line on `err` and gives 1;
-// every other failure is thrown for the entry point to report.
+// Returns the exit status. A failed --start or --stop prints its own line on `err` and gives 1,
+// so does a missing subcommand (as an "Error: " report); every other failure is thrown for the
+// entry point to report.
 boost::asio::awaitable<int> dispatch(Cli cli, Output& out, Output& err);
 
 // The server text without a leading "unix://"; any other text is a filesystem path as given.

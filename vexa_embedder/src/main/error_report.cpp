@@ -74,6 +74,13 @@ ErrorReport ErrorReport::from(std::exception_ptr error) {
   }
 }
 
+int report_failure(const ErrorReport& error, Output& out, Output& err) {
+  out.flush();
+  err.write("Error: " + error.render() + "\n");
+  err.flush();
+  return 1;
+}
+
 std::string ErrorReport::render() const {
   std::string out = message_;
   if (causes_.empty()) return out;

@@ -2,6 +2,8 @@
 // The top-level error value: what the entry point prints after "Error: ". A message plus the
 // chain of underlying causes, outermost first.
 
+#include "main/output.hpp"
+
 #include <exception>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ class ErrorReport : public std::exception {
   std::string message_;
   std::vector<std::string> causes_;
 };
+
+// Writes out what `out` holds, then "Error: {report}\n" on `err`; returns the exit status 1. A
+// failed write of the report changes nothing.
+int report_failure(const ErrorReport& error, Output& out, Output& err);
 
 // The text one exception contributes to a report.
 std::string describe_exception(const std::exception& error);

@@ -28,10 +28,7 @@ int finish_invocation(std::exception_ptr failure, int status, Output& out, Outpu
         std::system_error(out.failure(), std::system_category(), "writing standard output"));
   }
   if (!failure) return status;
-  // The report's own write may fail too (stderr closed); the status is 1 all the same.
-  err.write("Error: " + ErrorReport::from(failure).render() + "\n");
-  err.flush();
-  return 1;
+  return report_failure(ErrorReport::from(failure), out, err);
 }
 
 }  // namespace vexa_cli
