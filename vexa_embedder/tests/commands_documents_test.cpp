@@ -130,5 +130,33 @@ TEST(DocumentCommandsTest, Clear) {
   });
 }
 
+// Runs vexa_embedder through the shell so that its standard streams can be redirected.
+test_peers::RunResult run_redirected(const std::string& socket, const std::string& redirects) {
+  std::string script = "exec \"$0\" -s \"$1\" clear " + redirects;
+  return test_peers::run_program("/bin/sh",
+                                 {"-c", script, test_peers::vexa_embedder_path(), socket});
+}
+
+TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {
+  struct {
+    std::string redirects;
+    std::string err;
+  } cases[] = {
+      // The prompt cannot be flushed: nothing is read and nothing is sent.
+      {"> /dev/full", "Error: No space left on device (os error 28)\n"},
+      // The answer cannot be read.
+      {"< / 2>&1 >/dev/null", "Error: Is a directory (os error 21)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirects);
+    test_peers::TestPeer peer;
+    peer.push(Reply::result("{}"));
+    auto run = run_redirected(peer.socket_path(), c.redirects);
+    EXPECT_EQ(run.out + run.err, c.err);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(peer.requests().empty());
+  }
+}
+
 }  // namespace
 }  // namespace vexa_cli::testing
