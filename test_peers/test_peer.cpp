@@ -102,31 +102,38 @@ std::string hex(std::size_t n) {
   return text;
 }
 
-// The bytes of the answer; the connection is closed after them in every case.
-std::string answer_bytes(const Reply& reply, const Request& request) {
-  std::string body = reply.body;
-  if (reply.append_request_id) body += request_id_json(request) + "}";
-  switch (reply.kind) {
-    case Reply::Kind::Raw:
-      return reply.body;
-    case Reply::Kind::Close:
-      return "";
-    case Reply::Kind::CloseMidBody:
-      return status_line(reply) + "content-type: application/json\r\ncontent-length: " +
-             std::to_string(reply.declared_length) + "\r\n\r\n" + body;
-    case Reply::Kind::Http:
-      break;
+// The bytes of the answer, built in one string; the connection is closed after them in every
+// case.
+std::string answer_bytes(const Reply& reply, const std::string& request_id) {
+  if (reply.kind == Reply::Kind::Raw) return reply.body;
+  if (reply.kind == Reply::Kind::Close) return "";
+  std::string id_suffix = reply.append_request_id ? request_id + "}" : "";
+  std::size_t body_size = reply.body.size() + id_suffix.size();
+  std::string out;
+  out.reserve(body_size + body_size / 4096 * 8 + 256);
+  out += status_line(reply);
+  out += "content-type: application/json\r\n";
+  auto append_body = [&] {
+    out += reply.body;
+    out += id_suffix;
+  };
+  if (reply.kind == Reply::Kind::CloseMidBody) {
+    out += "content-length: " + std::to_string(reply.declared_length) + "\r\n\r\n";
+    append_body();
+    return out;
   }
-  std::string out = status_line(reply) + "content-type: application/json\r\n";
   switch (reply.framing) {
     case Reply::Framing::ContentLength:
-      out += "content-length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+      out += "content-length: " + std::to_string(body_size) + "\r\n\r\n";
+      append_body();
       break;
     case Reply::Framing::CloseDelimited:
-      out += "connection: close\r\n\r\n" + body;
+      out += "connection: close\r\n\r\n";
+      append_body();
       break;
     case Reply::Framing::Chunked: {
       out += "transfer-encoding: chunked\r\n\r\n";
+      std::string body = reply.body + id_suffix;
       // Several chunks even for a short body, so that reassembly is exercised.
       std::size_t size =
           std::min<std::size_t>(64 * 1024, std::max<std::size_t>(1, (body.size() + 2) / 3));
@@ -243,25 +250,26 @@ struct TestPeer::Impl {
       reply = sequence.replies.at(std::min(sequence.next, sequence.replies.size() - 1));
       ++sequence.next;
     } else if (!pushed.empty()) {
-      reply = std::move(pushed.front());
+      reply.emplace(std::move(pushed.front()));
       pushed.pop_front();
     } else {
       reply = Reply::http(500, "test peer: no scripted reply left for \"" + request.method + "\"");
     }
     requests.push_back(std::move(request));
-    return *reply;
+    return std::move(*reply);
   }
 
   asio::awaitable<void> serve(Socket socket, std::size_t number) {
     std::optional<Request> request = co_await read_request(socket);
     if (!request) co_return;
     request->connection = number;
-    Reply reply = choose(*request);
+    std::string request_id = request_id_json(*request);
+    Reply reply = choose(std::move(*request));
     if (reply.delay.count() > 0) {
       asio::steady_timer timer(io, reply.delay);
       co_await timer.async_wait(use_tuple);
     }
-    std::string bytes = answer_bytes(reply, *request);
+    std::string bytes = answer_bytes(reply, request_id);
     if (!bytes.empty()) {
       // A client that went away makes this fail; that is its business.
       co_await asio::async_write(socket, asio::buffer(bytes), use_tuple);

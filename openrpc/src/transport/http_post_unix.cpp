@@ -26,6 +26,8 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 // Response heads up to this size are read; Beast's default of 8 KiB is lower than what common
 // servers send and accept.
 constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
+// Beast's largest single read.
+constexpr std::size_t kReadChunk = 64 * 1024;
 
 asio::awaitable<void> connect(Socket& socket, const std::string& path) {
   asio::local::stream_protocol::endpoint endpoint;
@@ -103,6 +105,9 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
   if (write_ec) throw connection_broke(write_ec, transport_errors::request_failed);
 
   boost::beast::flat_buffer buffer;
+  // Beast reads at most the buffer's free capacity (but at least 512 bytes) per call: without
+  // room reserved up front a large body would arrive 512 bytes per system call.
+  buffer.reserve(kReadChunk);
   std::optional<ResponseParser> parser;
   do {
     parser.emplace();
