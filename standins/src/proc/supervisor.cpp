@@ -138,6 +138,7 @@ boost::asio::awaitable<std::int64_t> Supervisor::restart(const std::string& name
   Service& service = find(name);
   const std::int64_t job = next_job_++;
   const std::uint64_t generation = ++service.generation;
+  service.state = "starting";
   boost::asio::co_spawn(io_, restart_job(name, generation), boost::asio::detached);
   co_await wait_for(
       [&] {
@@ -173,12 +174,13 @@ boost::asio::awaitable<void> Supervisor::restart_job(std::string name, std::uint
   service.processes.clear();
   service.run_id = next_run_++;
   ++service.starts;
-  auto start_limit = kDefaultStartTimeout;
+  // The longest start timeout of the actions bounds the wait for the health checks.
+  std::optional<std::chrono::milliseconds> start_limit;
   for (const std::string& action_name : service.actions) {
     const ActionDefinition& action = actions_.at(action_name);
     if (action.retry_policy && action.retry_policy->start_timeout_ms) {
-      start_limit =
-          std::max(start_limit, std::chrono::milliseconds(*action.retry_policy->start_timeout_ms));
+      start_limit = std::max(start_limit.value_or(std::chrono::milliseconds(0)),
+                             std::chrono::milliseconds(*action.retry_policy->start_timeout_ms));
     }
     try {
       SpawnRequest request{command_line(action),
@@ -199,7 +201,7 @@ boost::asio::awaitable<void> Supervisor::restart_job(std::string name, std::uint
     co_return;
   }
 
-  const auto deadline = Clock::now() + start_limit;
+  const auto deadline = Clock::now() + start_limit.value_or(kDefaultStartTimeout);
   while (service.generation == generation && service.state == "starting") {
     if (healthy(service)) {
       service.state = "running";
@@ -208,6 +210,9 @@ boost::asio::awaitable<void> Supervisor::restart_job(std::string name, std::uint
     if (Clock::now() >= deadline) {
       service.state = "failed";
       service.last_error = "health checks did not pass in time";
+      service.stopping = true;
+      co_await stop_processes(service);
+      service.stopping = false;
       co_return;
     }
     co_await sleep(kPollInterval);
