@@ -86,7 +86,7 @@ TEST(DocumentCommandsTest, ClearAsksFirst) {
       {"y es\n", false}, {"Yy\n", false},
   };
   for (const Answer& a : answers) {
-    run_case({.name = "answer " + a.input.value_or("(none)"),
+    run_case({.name = std::string("answer ").append(a.input.value_or("(none)")),
               .args = {"clear"},
               .result = a.confirms ? result : "",
               .method = a.confirms ? "index.clear" : "",
@@ -132,7 +132,8 @@ TEST(DocumentCommandsTest, Clear) {
 
 // Runs vexa_embedder through the shell so that its standard streams can be redirected.
 test_peers::RunResult run_redirected(const std::string& socket, const std::string& redirects) {
-  std::string script = "exec \"$0\" -s \"$1\" clear " + redirects;
+  std::string script = "exec \"$0\" -s \"$1\" clear ";
+  script += redirects;
   return test_peers::run_program("/bin/sh",
                                  {"-c", script, test_peers::vexa_embedder_path(), socket});
 }
@@ -155,6 +156,33 @@ TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {
     EXPECT_EQ(run.out + run.err, c.err);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(peer.requests().empty());
+  }
+}
+
+TEST(DocumentCommandsTest, ClearLeavesTheRestOfTheInputUnread) {
+  struct {
+    std::string flags;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {"--force", "n\n", "Index cleared for namespace 'default'.\n[n]"},
+      {"", "y\nnext\n", std::string(kPrompt) + "Index cleared for namespace 'default'.\n[next]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flags);
+    test_peers::TestPeer peer;
+    peer.push(Reply::result("{}"));
+    // The shell reads what is left of the same standard input after the program.
+    std::string script = "\"$0\" -s \"$1\" clear ";
+    script.append(c.flags).append("; IFS= read -r rest; printf '[%s]' \"$rest\"");
+    test_peers::RunOptions options;
+    options.input = c.input;
+    auto run = test_peers::run_program(
+        "/bin/sh", {"-c", script, test_peers::vexa_embedder_path(), peer.socket_path()}, options);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(peer.methods(), std::vector<std::string>{"index.clear"});
   }
 }
 

@@ -3,7 +3,6 @@
 #include <boost/json/object.hpp>
 
 #include <charconv>
-#include <system_error>
 
 namespace vexa_cli::views {
 

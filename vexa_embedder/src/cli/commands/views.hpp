@@ -5,6 +5,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +38,8 @@ inline std::optional<std::string_view> text(const boost::json::value& section,
 
 // Appends `v` in plain decimal.
 void append_integer(std::string& out, std::int64_t v);
-// Appends `v` in fixed point with `decimals` digits after the point, rounded (half to even)
-// from its exact binary value: 12.345 gives 12.35 with 2 decimals, 0.125 gives 0.12.
+// Appends `v` in fixed point with `decimals` (at most 20) digits after the point, rounded (half to
+// even) from its exact binary value: 12.345 gives 12.35 with 2 decimals, 0.125 gives 0.12.
 void append_fixed(std::string& out, double v, int decimals);
 // Appends `v` right-aligned in a field of `width` characters (wider numbers in full).
 void append_padded(std::string& out, std::int64_t v, int width);
