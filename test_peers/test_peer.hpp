@@ -96,7 +96,7 @@ class TestPeer {
   // Connections accepted so far (probes included).
   std::size_t connections() const;
 
-  // Stops listening and removes the socket; later connections are refused.
+  // Stops listening and removes the socket file, so that later connections fail (ENOENT).
   void stop();
 
  private:
