@@ -71,22 +71,34 @@ boost::asio::awaitable<void> VexaProcFactory::pause() {
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
-boost::asio::awaitable<void> VexaProcFactory::register_service_def(
-    std::string_view name, const ServiceBuildResult& definition) {
-  for (const ActionSpec& action : definition.actions) {
-    try {
-      ActionSetInput params{action, {}};
-      co_await client_.action_set(std::move(params));
-    } catch (const openrpc::OpenRpcError& e) {
-      throw Error::action_set(action.name, e);
-    }
-  }
+// With sanitizers on, GCC 12 inlines Asio's frame allocator here and takes its aligned
+// allocation and matching release for a mismatched pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+boost::asio::awaitable<void> VexaProcFactory::set_action(const ActionSpec& action) {
   try {
-    ServiceSetInput params{definition.config};
+    ActionSetInput params{action, {}};
+    co_await client_.action_set(std::move(params));
+  } catch (const openrpc::OpenRpcError& e) {
+    throw Error::action_set(action.name, e);
+  }
+}
+#pragma GCC diagnostic pop
+
+boost::asio::awaitable<void> VexaProcFactory::set_service(std::string_view name,
+                                                          const ServiceConfig& config) {
+  try {
+    ServiceSetInput params{config};
     co_await client_.service_set(std::move(params));
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::service_set(name, e);
   }
+}
+
+boost::asio::awaitable<void> VexaProcFactory::register_service_def(
+    std::string_view name, const ServiceBuildResult& definition) {
+  for (const ActionSpec& action : definition.actions) co_await set_action(action);
+  co_await set_service(name, definition.config);
 }
 
 boost::asio::awaitable<void> VexaProcFactory::restart_service(std::string_view name,

@@ -52,6 +52,8 @@ class VexaProcFactory {
     return [] { return std::chrono::steady_clock::now(); };
   }
   std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_secs) const;
+  boost::asio::awaitable<void> set_action(const ActionSpec& action);
+  boost::asio::awaitable<void> set_service(std::string_view name, const ServiceConfig& config);
   boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string_view name);
   boost::asio::awaitable<void> pause();
 
