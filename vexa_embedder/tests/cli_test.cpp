@@ -3,6 +3,7 @@
 
 #include "main/cli.hpp"
 #include "main/decimal_int.hpp"
+#include "main/suggestion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,11 @@ struct Rejected {
   std::string error;  // the whole text written to standard error
 };
 
-std::string with_usage(const std::string& message, const std::string& usage) {
-  return "error: " + message + "\n\nUsage: " + usage + "\n\nFor more information, try '--help'.\n";
+std::string with_usage(const std::string& message, const std::string& usage,
+                       const std::string& tip = "") {
+  std::string text = "error: " + message + "\n\n";
+  if (!tip.empty()) text += "  tip: " + tip + "\n\n";
+  return text + "Usage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
 
 std::string without_usage(const std::string& message) {
@@ -163,17 +167,43 @@ TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
       {{"health", "--start"},
        with_usage("unexpected argument '--start' found", "vexa_embedder health [OPTIONS]")},
       {{"search", "hello", "--stop"},
-       with_usage("unexpected argument '--stop' found", "vexa_embedder search <QUERY>")},
+       with_usage("unexpected argument '--stop' found",
+                  "vexa_embedder search --top-k <TOP_K> <QUERY>",
+                  "a similar argument exists: '--top-k'")},
+      {{"search", "hello", "--bogus"},
+       with_usage("unexpected argument '--bogus' found", "vexa_embedder search <QUERY>",
+                  "to pass '--bogus' as a value, use '-- --bogus'")},
+      {{"clear", "--forse"},
+       with_usage("unexpected argument '--forse' found", "vexa_embedder clear --force",
+                  "a similar argument exists: '--force'")},
+      {{"--forse", "clear"},
+       with_usage("unexpected argument '--forse' found", top_usage, "'clear --force' exists")},
       {{"--foo"}, with_usage("unexpected argument '--foo' found", top_usage)},
       {{"--foo=bar"}, with_usage("unexpected argument '--foo' found", top_usage)},
-      {{"search", "-x"}, with_usage("unexpected argument '-x' found", search_usage)},
-      {{"search", "-5"}, with_usage("unexpected argument '-5' found", search_usage)},
+      {{"search", "-x"},
+       with_usage("unexpected argument '-x' found", search_usage,
+                  "to pass '-x' as a value, use '-- -x'")},
+      {{"search", "-5"},
+       with_usage("unexpected argument '-5' found", search_usage,
+                  "to pass '-5' as a value, use '-- -5'")},
+      {{"count", "-x"},
+       with_usage("unexpected argument '-x' found", "vexa_embedder count [OPTIONS]")},
       {{"health", "extra"},
        with_usage("unexpected argument 'extra' found", "vexa_embedder health [OPTIONS]")},
       {{"delete", "a", "b"},
-       with_usage("unexpected argument 'b' found", "vexa_embedder delete <ID>")},
+       with_usage("unexpected argument 'b' found", "vexa_embedder delete [OPTIONS] <ID>")},
       {{"-n", "-odd", "count"}, with_usage("unexpected argument '-o' found", top_usage)},
       {{"foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
+      {{"serch", "q"},
+       with_usage("unrecognized subcommand 'serch'", top_usage,
+                  "a similar subcommand exists: 'search'")},
+      {{"ns-lst"},
+       with_usage("unrecognized subcommand 'ns-lst'", top_usage,
+                  "some similar subcommands exist: 'ns-create', 'ns-delete', 'ns-list'")},
+      {{"--", "foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
+      {{"--", "health"},
+       with_usage("unexpected argument 'health' found", top_usage,
+                  "subcommand 'health' exists; to use it, remove the '--' before it")},
       {{"help", "foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
       {{"-s"}, without_usage("a value is required for '--server <SERVER>' but none was supplied")},
       {{"-s", "--stop"},
@@ -369,6 +399,19 @@ TEST(DecimalInt, TakesSignAndDigitsOnlyAndReportsTheFirstFault) {
   for (const auto& c : cases) {
     EXPECT_EQ(parse_decimal_i64(c.text), c.expected) << c.text;
   }
+}
+
+TEST(Suggestion, ScoresLikeJaro) {
+  EXPECT_DOUBLE_EQ(jaro_similarity("", ""), 1.0);
+  EXPECT_DOUBLE_EQ(jaro_similarity("a", ""), 0.0);
+  EXPECT_DOUBLE_EQ(jaro_similarity("abc", "abc"), 1.0);
+  EXPECT_DOUBLE_EQ(jaro_similarity("x", "y"), 0.0);
+  EXPECT_NEAR(jaro_similarity("martha", "marhta"), 0.944444, 1e-6);
+  EXPECT_NEAR(jaro_similarity("dixon", "dicksonx"), 0.766667, 1e-6);
+  EXPECT_NEAR(jaro_similarity("stop", "top-k"), 0.783333, 1e-6);
+  // Counted in characters, not bytes.
+  EXPECT_DOUBLE_EQ(jaro_similarity("caf\xc3\xa9", "caf\xc3\xa9"), 1.0);
+  EXPECT_NEAR(jaro_similarity("\xc3\xa9t\xc3\xa9", "ete"), 0.555556, 1e-6);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "main/decimal_int.hpp"
 #include "main/grammar.hpp"
 #include "main/help_screen.hpp"
+#include "main/suggestion.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -22,8 +23,12 @@ using grammar::ValueKind;
 // of a help run.
 using Stop = std::optional<ParseExit>;
 
-Stop usage_error(std::string message, std::optional<std::string> usage) {
+// "error: {message}", the tips, the usage line and the pointer to --help, blank lines between.
+Stop usage_error(std::string message, std::optional<std::string> usage,
+                 const std::vector<std::string>& tips = {}) {
   std::string text = "error: " + message + "\n\n";
+  for (const auto& tip : tips) text += "  tip: " + tip + "\n";
+  if (!tips.empty()) text += '\n';
   if (usage) text += "Usage: " + *usage + "\n\n";
   text += "For more information, try '--help'.\n";
   return ParseExit{2, std::move(text)};
@@ -42,6 +47,15 @@ std::string program_name(const std::vector<std::string>& args) {
     return std::string{grammar::kProgramName};
   }
   return std::string{path};
+}
+
+// 'text'. Appended piece by piece: `"'" + std::string{...}` trips a false -Wrestrict warning of
+// GCC 12.
+std::string quoted(std::string_view text) {
+  std::string out{"'"};
+  out += text;
+  out += '\'';
+  return out;
 }
 
 bool looks_like_option(std::string_view word) {
@@ -152,14 +166,69 @@ class Scanner {
     return usage_error("invalid UTF-8 was detected in one or more arguments", usage_here());
   }
 
+  static std::vector<std::string_view> long_names(const CommandSpec* command) {
+    std::vector<std::string_view> names;
+    if (command) {
+      for (const auto& option : command->options) names.push_back(option.long_name);
+    } else {
+      for (const auto& option : grammar::kProgramOnlyOptions) names.push_back(option.long_name);
+    }
+    for (const auto& option : grammar::kGlobalOptions) names.push_back(option.long_name);
+    names.push_back(grammar::kHelp.long_name);
+    return names;
+  }
+
+  // For a mistyped option before the subcommand: the closest option of a subcommand named
+  // later on the line, as "clear --force".
+  std::optional<std::string> later_command_option(std::string_view typed) const {
+    std::optional<std::string> best;
+    std::size_t best_at = args_.size();
+    for (const auto& sub : grammar::kSubcommands) {
+      const auto named =
+          std::find(args_.begin() + static_cast<std::ptrdiff_t>(index_) + 1, args_.end(), sub.name);
+      if (named == args_.end()) continue;
+      const auto names = long_names(&sub);
+      const auto similar = similar_names(typed, names);
+      const auto at = static_cast<std::size_t>(named - args_.begin());
+      if (!similar.empty() && at < best_at) {
+        best_at = at;
+        best = std::string{sub.name} + " --" + std::string{similar.back()};
+      }
+    }
+    return best;
+  }
+
   Stop unknown_long(std::string_view word) const {
     const std::string name{word.substr(0, word.find('='))};
-    return usage_error("unexpected argument '" + name + "' found", usage_after_progress());
+    const std::string message = "unexpected argument '" + name + "' found";
+    const std::string_view typed = std::string_view{name}.substr(2);
+    const auto names = long_names(command_);
+    const auto similar = similar_names(typed, names);
+    if (!similar.empty()) {
+      // The usage names the option meant, as if it had been given.
+      std::vector<const OptionSpec*> used = used_;
+      used.push_back(find_long(similar.back()));
+      return usage_error(message, focused_usage(command_, result_.bin, used),
+                         {"a similar argument exists: '--" + std::string{similar.back()} + "'"});
+    }
+    if (!command_) {
+      if (auto meant = later_command_option(typed)) {
+        return usage_error(message, usage_after_progress(), {"'" + *meant + "' exists"});
+      }
+    }
+    return usage_error(message, usage_after_progress(), value_tip(name));
   }
 
   Stop unknown_short(std::string_view word, std::size_t at) const {
-    const std::string name = "-" + std::string{word.substr(at, char_length(word[at]))};
-    return usage_error("unexpected argument '" + name + "' found", usage_here());
+    std::string name{"-"};
+    name += word.substr(at, char_length(word[at]));
+    return usage_error("unexpected argument '" + name + "' found", usage_here(), value_tip(name));
+  }
+
+  // Where a positional argument could take a word that looks like an option, how to pass it.
+  std::vector<std::string> value_tip(const std::string& name) const {
+    if (!command_ || command_->positionals.empty()) return {};
+    return {"to pass '" + name + "' as a value, use '-- " + name + "'"};
   }
 
   Stop take_long(std::string_view word) {
@@ -268,22 +337,53 @@ class Scanner {
     return std::nullopt;
   }
 
+  static const CommandSpec* find_command(std::string_view name) {
+    for (const auto& sub : grammar::kSubcommands) {
+      if (sub.name == name) return &sub;
+    }
+    return nullptr;
+  }
+
   Stop take_command_word(const std::string& word) {
     if (word == grammar::kHelpCommandName) return help_command();
-    for (std::size_t i = 0; i < grammar::kSubcommands.size(); ++i) {
-      if (grammar::kSubcommands[i].name == word) {
-        command_ = &grammar::kSubcommands[i];
-        result_.command = static_cast<int>(i);
-        used_.clear();
-        return std::nullopt;
+    command_ = find_command(word);
+    if (!command_) return unknown_command(word);
+    result_.command = static_cast<int>(command_ - grammar::kSubcommands.data());
+    used_.clear();
+    return std::nullopt;
+  }
+
+  Stop unknown_command(const std::string& word) const {
+    std::vector<std::string_view> names;
+    for (const auto& sub : grammar::kSubcommands) names.push_back(sub.name);
+    names.push_back(grammar::kHelpCommandName);
+    const auto similar = similar_names(word, names);
+    std::vector<std::string> tips;
+    if (similar.size() == 1) {
+      tips.push_back("a similar subcommand exists: '" + std::string{similar.front()} + "'");
+    } else if (!similar.empty()) {
+      std::string tip = "some similar subcommands exist: ";
+      for (std::size_t i = 0; i < similar.size(); ++i) {
+        if (i) tip += ", ";
+        tip += quoted(similar[i]);
       }
+      tips.push_back(std::move(tip));
     }
-    return usage_error("unrecognized subcommand '" + word + "'", usage_here());
+    return usage_error("unrecognized subcommand '" + word + "'", usage_here(), tips);
   }
 
   Stop take_positional(const std::string& word) {
-    if (!command_ || result_.positionals.size() >= command_->positionals.size()) {
-      return usage_error("unexpected argument '" + word + "' found", usage_after_progress());
+    if (!command_) {
+      // After "--" on the program level: only a subcommand could have been meant.
+      if (word == grammar::kHelpCommandName || find_command(word)) {
+        return usage_error(
+            "unexpected argument '" + word + "' found", usage_here(),
+            {"subcommand '" + word + "' exists; to use it, remove the '--' before it"});
+      }
+      return unknown_command(word);
+    }
+    if (result_.positionals.size() >= command_->positionals.size()) {
+      return usage_error("unexpected argument '" + word + "' found", usage_here());
     }
     result_.positionals.push_back(word);
     return std::nullopt;
@@ -299,10 +399,7 @@ class Scanner {
       return usage_error("unexpected argument '" + name + "' found",
                          help_command_usage(result_.bin));
     }
-    const CommandSpec* named = nullptr;
-    for (const auto& sub : grammar::kSubcommands) {
-      if (sub.name == name) named = &sub;
-    }
+    const CommandSpec* named = find_command(name);
     if (!named && name != grammar::kHelpCommandName) {
       return usage_error("unrecognized subcommand '" + name + "'",
                          full_usage(nullptr, result_.bin));
