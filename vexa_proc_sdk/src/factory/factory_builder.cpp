@@ -14,11 +14,6 @@ VexaProcFactoryBuilder VexaProcFactoryBuilder::environment(EnvLookup env) && {
   return std::move(*this);
 }
 
-VexaProcFactoryBuilder VexaProcFactoryBuilder::clock(VexaProcFactory::Clock clock) && {
-  clock_ = std::move(clock);
-  return std::move(*this);
-}
-
 boost::asio::awaitable<VexaProcFactory> VexaProcFactoryBuilder::connect() const {
   const std::string path = discover_socket_path(env_);
   std::optional<VexaProcRPCAPIClient> client;
@@ -27,7 +22,7 @@ boost::asio::awaitable<VexaProcFactory> VexaProcFactoryBuilder::connect() const 
   } catch (const openrpc::OpenRpcError& e) {
     throw Error::connect_default_socket(path, e);
   }
-  co_return VexaProcFactory(std::move(*client), clock_);
+  co_return VexaProcFactory(std::move(*client));
 }
 
 boost::asio::awaitable<VexaProcFactory> vexa_proc_factory() {

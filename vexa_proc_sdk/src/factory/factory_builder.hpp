@@ -15,8 +15,6 @@ class VexaProcFactoryBuilder {
 
   // The environment the socket is discovered from.
   VexaProcFactoryBuilder environment(EnvLookup env) &&;
-  // The clock of the wait deadlines.
-  VexaProcFactoryBuilder clock(VexaProcFactory::Clock clock) &&;
 
   // Discovers the socket and connects to it. Throws Error
   // ("failed to connect to default socket {path}: {error}").
@@ -24,7 +22,6 @@ class VexaProcFactoryBuilder {
 
  private:
   EnvLookup env_ = process_environment();
-  VexaProcFactory::Clock clock_ = [] { return std::chrono::steady_clock::now(); };
 };
 
 // A factory in the default configuration, connected.
