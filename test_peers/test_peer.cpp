@@ -212,6 +212,7 @@ struct TestPeer::Impl {
   std::vector<Request> requests;
   std::size_t connections = 0;
   bool stopped = false;
+  bool bound = false;  // the socket file is ours to remove
 
   // Declared last among what the sessions use, so that pending sessions are destroyed first.
   asio::io_context io;
@@ -222,6 +223,7 @@ struct TestPeer::Impl {
   void listen() {
     acceptor.open();
     acceptor.bind(asio::local::stream_protocol::endpoint(socket_path));
+    bound = true;
     acceptor.listen(asio::socket_base::max_listen_connections);
     asio::co_spawn(io, accept_loop(), ignore_failure);
     thread = std::thread([this] { io.run(); });
@@ -289,7 +291,8 @@ struct TestPeer::Impl {
       boost::system::error_code ignored;
       acceptor.close(ignored);
     };
-    if (io.get_executor().running_in_this_thread()) {
+    // Before the loop runs (a failed constructor) or on the loop itself: close it right here.
+    if (!thread.joinable() || io.get_executor().running_in_this_thread()) {
       close_acceptor();
     } else {
       std::promise<void> done;
@@ -299,7 +302,7 @@ struct TestPeer::Impl {
       });
       done.get_future().wait();
     }
-    ::unlink(socket_path.c_str());
+    if (bound) ::unlink(socket_path.c_str());
   }
 
   ~Impl() {
@@ -307,6 +310,7 @@ struct TestPeer::Impl {
     work.reset();
     io.stop();
     if (thread.joinable()) thread.join();
+    if (!directory.empty()) ::rmdir(directory.c_str());
   }
 };
 
@@ -321,11 +325,7 @@ TestPeer::TestPeer(std::string socket_path) : impl_(std::make_unique<Impl>()) {
   impl_->listen();
 }
 
-TestPeer::~TestPeer() {
-  std::string directory = impl_->directory;
-  impl_.reset();
-  if (!directory.empty()) ::rmdir(directory.c_str());
-}
+TestPeer::~TestPeer() = default;
 
 const std::string& TestPeer::socket_path() const {
   return impl_->socket_path;

@@ -211,4 +211,11 @@ TEST(TestPeerTest, ListensOnAChosenPath) {
   EXPECT_NE(::stat(path.c_str(), &info), 0);
 }
 
+TEST(TestPeerTest, PathInUseFailsWithoutTouchingTheOtherPeer) {
+  TestPeer first;
+  EXPECT_THROW(TestPeer second(first.socket_path()), boost::system::system_error);
+  first.push(Reply::http(200, "still here"));
+  EXPECT_EQ(body_of(talk(first, post("{}"))), "still here");
+}
+
 }  // namespace
