@@ -251,18 +251,37 @@ Reply state(const std::string& word) {
   return Reply::result(R"({"state":")" + word + R"("})");
 }
 
+// Sets (or, with nullopt, removes) a variable of this process and restores it at the end of
+// the scope. Only while no other thread runs: the environment is not safe to change then.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    set(value);
+  }
+  ~ScopedEnv() { set(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name_.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name_.c_str());
+    }
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
 class LifecycleTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Before the peer's thread starts: the environment is not safe to change while others run.
-    ::setenv("VEXA_SOCKET_DIR", "/run/vexa", 1);
-    ::unsetenv("VEXA_EMBEDDERD_PORT");
-    peer.emplace();
-  }
-  void TearDown() override {
-    peer.reset();
-    ::unsetenv("VEXA_SOCKET_DIR");
-  }
+  // The peer's thread starts after the environment is set and ends before it is restored.
+  void SetUp() override { peer.emplace(); }
+  void TearDown() override { peer.reset(); }
+  ScopedEnv socket_dir{"VEXA_SOCKET_DIR", "/run/vexa"};
+  ScopedEnv port{"VEXA_EMBEDDERD_PORT", std::nullopt};
 
   vexa_proc_sdk::VexaProcFactory factory(vexa_proc_sdk::VexaProcFactory::Clock clock = [] {
     return std::chrono::steady_clock::now();
@@ -375,14 +394,13 @@ TEST_F(LifecycleTest, StopWaitsThirtySeconds) {
 
 TEST(Lifecycle, WithoutAProcessManagerBothOperationsFailToConnect) {
   const std::string path = "/nonexistent-dir/vexa_proc.sock";
-  ::setenv("VEXA_PROC_SOCKET", path.c_str(), 1);
+  ScopedEnv socket("VEXA_PROC_SOCKET", path);
   Captured captured;
   const std::string expected = "failed to connect to default socket " + path +
                                ": Connection error: Failed to connect to " + path +
                                ": No such file or directory (os error 2)";
   EXPECT_EQ(failure(self_start(*captured.out)), expected);
   EXPECT_EQ(failure(self_stop(*captured.out)), expected);
-  ::unsetenv("VEXA_PROC_SOCKET");
   EXPECT_EQ(captured.text(), "");
 }
 
