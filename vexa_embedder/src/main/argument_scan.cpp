@@ -126,10 +126,11 @@ class Scanner {
     return take_positional(word);
   }
 
-  std::vector<const OptionSpec*> options_here() const {
+  // The options a level accepts: its own, the global ones, help.
+  static std::vector<const OptionSpec*> options_of(const CommandSpec* command) {
     std::vector<const OptionSpec*> options;
-    if (command_) {
-      for (const auto& option : command_->options) options.push_back(&option);
+    if (command) {
+      for (const auto& option : command->options) options.push_back(&option);
     } else {
       for (const auto& option : grammar::kProgramOnlyOptions) options.push_back(&option);
     }
@@ -137,6 +138,8 @@ class Scanner {
     options.push_back(&grammar::kHelp);
     return options;
   }
+
+  std::vector<const OptionSpec*> options_here() const { return options_of(command_); }
 
   const OptionSpec* find_long(std::string_view name) const {
     for (const OptionSpec* option : options_here()) {
@@ -168,13 +171,7 @@ class Scanner {
 
   static std::vector<std::string_view> long_names(const CommandSpec* command) {
     std::vector<std::string_view> names;
-    if (command) {
-      for (const auto& option : command->options) names.push_back(option.long_name);
-    } else {
-      for (const auto& option : grammar::kProgramOnlyOptions) names.push_back(option.long_name);
-    }
-    for (const auto& option : grammar::kGlobalOptions) names.push_back(option.long_name);
-    names.push_back(grammar::kHelp.long_name);
+    for (const OptionSpec* option : options_of(command)) names.push_back(option->long_name);
     return names;
   }
 
