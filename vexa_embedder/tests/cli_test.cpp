@@ -134,15 +134,12 @@ std::string with_usage(const std::string& message, const std::string& usage,
   return text + "Usage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
 
-std::string without_usage(const std::string& message) {
-  return "error: " + message + "\n\nFor more information, try '--help'.\n";
-}
 
 TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
   const std::string search_usage = "vexa_embedder search [OPTIONS] <QUERY>";
   const std::string top_usage = "vexa_embedder [OPTIONS] [COMMAND]";
-  const auto bad_top_k = [](const std::string& value, const std::string& why) {
-    return without_usage("invalid value '" + value + "' for '--top-k <TOP_K>': " + why);
+  const auto bad_top_k = [&](const std::string& value, const std::string& why) {
+    return with_usage("invalid value '" + value + "' for '--top-k <TOP_K>': " + why, search_usage);
   };
   const std::vector<Rejected> cases = {
       {{"search", "hello", "-k", "ten"}, bad_top_k("ten", "invalid digit found in string")},
@@ -157,7 +154,8 @@ TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
        bad_top_k("-9223372036854775809", "number too small to fit in target type")},
       {{"search", "hello", "--top-k="}, bad_top_k("", "cannot parse integer from empty string")},
       {{"corpus-load", "-c", "many"},
-       without_usage("invalid value 'many' for '--count <COUNT>': invalid digit found in string")},
+       with_usage("invalid value 'many' for '--count <COUNT>': invalid digit found in string",
+                  "vexa_embedder corpus-load [OPTIONS]")},
       {{"ns-create"},
        with_usage("the following required arguments were not provided:\n  <NAME>",
                   "vexa_embedder ns-create <NAME>")},
@@ -205,15 +203,17 @@ TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
        with_usage("unexpected argument 'health' found", top_usage,
                   "subcommand 'health' exists; to use it, remove the '--' before it")},
       {{"help", "foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
-      {{"-s"}, without_usage("a value is required for '--server <SERVER>' but none was supplied")},
+      {{"-s"},
+       with_usage("a value is required for '--server <SERVER>' but none was supplied", top_usage)},
       {{"-s", "--stop"},
-       without_usage("a value is required for '--server <SERVER>' but none was supplied")},
+       with_usage("a value is required for '--server <SERVER>' but none was supplied", top_usage)},
       {{"count", "-n"},
-       without_usage("a value is required for '--namespace <NAMESPACE>' but none was supplied")},
+       with_usage("a value is required for '--namespace <NAMESPACE>' but none was supplied",
+                  "vexa_embedder count [OPTIONS]")},
       {{"search", "q", "-k"},
-       without_usage("a value is required for '--top-k <TOP_K>' but none was supplied")},
+       with_usage("a value is required for '--top-k <TOP_K>' but none was supplied", search_usage)},
       {{"search", "q", "-k", "-n", "x"},
-       without_usage("a value is required for '--top-k <TOP_K>' but none was supplied")},
+       with_usage("a value is required for '--top-k <TOP_K>' but none was supplied", search_usage)},
       {{"clear", "--force=yes"},
        with_usage("unexpected value 'yes' for '--force' found; no more were expected",
                   "vexa_embedder clear [OPTIONS]")},

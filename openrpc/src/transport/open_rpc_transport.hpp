@@ -38,8 +38,9 @@ class OpenRpcTransport {
 
   template <class R, class P>
   boost::asio::awaitable<R> call_unix_http(const JsonRpcRequest<P>& request) {
-    std::string body =
-        co_await http_post_unix(socket_path_, request_path_, serialize_request(request));
+    // Named, not a temporary inside the co_await: GCC 12 may destroy such temporaries twice.
+    std::string payload = serialize_request(request);
+    std::string body = co_await http_post_unix(socket_path_, request_path_, std::move(payload));
     check_response_utf8(body);
     co_return parse_rpc_response<R>(body);
   }

@@ -286,7 +286,7 @@ class Scanner {
   Stop missing_value(const OptionSpec& option) const {
     return usage_error(
         "a value is required for '" + option_label(option) + "' but none was supplied",
-        std::nullopt);
+        usage_here());
   }
 
   Stop take_option(const OptionSpec& option, std::optional<std::string_view> attached) {
@@ -316,7 +316,7 @@ class Scanner {
       if (const auto* fault = std::get_if<std::string_view>(&parsed)) {
         return usage_error("invalid value '" + value + "' for '" + option_label(option) +
                                "': " + std::string{*fault},
-                           std::nullopt);
+                           usage_here());
       }
     }
     out.push_back("--" + std::string{option.long_name});
