@@ -71,10 +71,6 @@ boost::asio::awaitable<void> VexaProcFactory::pause() {
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
-// With sanitizers on, GCC 12 inlines Asio's frame allocator here and takes its aligned
-// allocation and matching release for a mismatched pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 boost::asio::awaitable<void> VexaProcFactory::set_action(const ActionSpec& action) {
   try {
     ActionSetInput params{action, {}};
@@ -83,8 +79,6 @@ boost::asio::awaitable<void> VexaProcFactory::set_action(const ActionSpec& actio
     throw Error::action_set(action.name, e);
   }
 }
-#pragma GCC diagnostic pop
-
 boost::asio::awaitable<void> VexaProcFactory::set_service(std::string_view name,
                                                           const ServiceConfig& config) {
   try {
