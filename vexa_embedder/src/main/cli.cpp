@@ -1,8 +1,9 @@
 #include "main/cli.hpp"
 
-#include "json/utf8.hpp"
+
 #include "main/argument_scan.hpp"
 #include "main/decimal_int.hpp"
+#include "main/embedder_service.hpp"
 #include "main/grammar.hpp"
 
 #include <CLI/App.hpp>
@@ -160,14 +161,12 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args,
 }
 
 std::string default_server_socket(const char* socket_dir, const char* home) {
-  std::string dir;
-  if (socket_dir && openrpc::json::is_valid_utf8(socket_dir)) {
-    dir = socket_dir;
-  } else {
-    dir = home && openrpc::json::is_valid_utf8(home) ? home : "/root";
-    dir += "/vexa/var/sockets";
-  }
-  return dir + "/vexa_embedder/rpc.sock";
+  const vexa_proc_sdk::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
+    const char* value = name == "VEXA_SOCKET_DIR" ? socket_dir : name == "HOME" ? home : nullptr;
+    if (!value) return std::nullopt;
+    return std::string(value);
+  };
+  return service_socket_dir(env) + "/vexa_embedder/rpc.sock";
 }
 
 const std::string& default_server() {
