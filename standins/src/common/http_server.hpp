@@ -61,6 +61,10 @@ class HttpServer {
     }
   }
 
+// With sanitizers on, GCC 12 inlines Asio's frame allocator into this coroutine and takes its
+// aligned allocation and matching release for a mismatched pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
   boost::asio::awaitable<void> serve(Socket socket) {
     const auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
     boost::beast::flat_buffer buffer;
@@ -91,6 +95,7 @@ class HttpServer {
     socket.shutdown(Socket::shutdown_both, ignored);
     socket.close(ignored);
   }
+#pragma GCC diagnostic pop
 
   Acceptor acceptor_;
   HttpHandler handler_;
