@@ -177,5 +177,47 @@ TEST(Program, StopsQuietlyWhenTheReaderOfItsOutputGoesAway) {
   EXPECT_EQ(result.out.rfind("Namespaces:\n", 0), 0u);
 }
 
+// Runs the program through the shell with the given redirections applied, so that it starts
+// with some of its standard descriptors closed.
+RunResult run_redirected(const std::string& redirections, const std::vector<std::string>& args,
+                         const RunOptions& options = {}) {
+  std::vector<std::string> shell_args{"-c", "exec \"$0\" \"$@\" " + redirections,
+                                      test_peers::vexa_embedder_path()};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  return run_program("/bin/sh", shell_args, options);
+}
+
+TEST(Program, RunsWithClosedStandardDescriptorsAsIfTheyWereEmpty) {
+  // Output to a closed descriptor is lost, not written into whatever the program opens next.
+  {
+    TestPeer peer;
+    peer.push(Reply::result(R"({"namespaces":[{"name":"docs","doc_count":1}]})"));
+    const RunResult result = run_redirected(">&-", {"ns-list", "-s", peer.socket_path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(peer.methods(), std::vector<std::string>{"namespace.list"});
+  }
+  {
+    const RunResult result = run_redirected(">&-", {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+  // A closed standard input reads as end of input: the confirmation is declined.
+  {
+    TestPeer peer;
+    const RunResult result = run_redirected("<&-", {"clear", "-s", peer.socket_path()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Are you sure you want to clear all documents? [y/N] Cancelled.\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(peer.requests().size(), 0u);
+  }
+  // Errors that cannot be shown still end with status 1.
+  {
+    const RunResult result = run_redirected("2>&-", {"health", "-s", kNowhere});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
 }  // namespace
 }  // namespace vexa_cli

@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -14,9 +15,30 @@
 #include <system_error>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// Puts /dev/null on any of descriptors 0, 1 and 2 that the caller left closed. Otherwise the
+// first descriptors this process opens (the event loop's, a socket) would take their numbers,
+// and the results would be written into them or the answer to `clear` read from them.
+void open_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, and the lower ones are open by now: this is `fd`.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   // A reader that goes away shows up as EPIPE on write, which the output handles quietly.
   std::signal(SIGPIPE, SIG_IGN);
 
