@@ -10,6 +10,7 @@
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
+#include <boost/asio/write.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -441,6 +442,51 @@ TEST(TransportTest, MalformedResponseHeadFailsTheRequest) {
   std::string reason = error.message().substr(16);
   EXPECT_FALSE(reason.empty());
   EXPECT_EQ(stderr_capture.finish(), "OpenRPC transport: connection error: " + reason + "\n");
+}
+
+// A peer that answers as soon as the request has arrived, without reading it, and closes: the
+// unread request makes the client's reads end in ECONNRESET once the answer is delivered.
+TEST(TransportTest, AnswerSentWithoutReadingTheRequestIsReadWhole) {
+  const std::string body = R"({"jsonrpc":"2.0","result":{"value":"early"},"id":1})";
+  const std::string length = std::to_string(body.size());
+  char chunk_size[16];
+  std::snprintf(chunk_size, sizeof chunk_size, "%zx", body.size());
+  const std::string answers[] = {
+      "HTTP/1.0 200 OK\r\n\r\n" + body,
+      "HTTP/1.1 200 OK\r\nconnection: close\r\n\r\n" + body,
+      "HTTP/1.1 200 OK\r\ncontent-length: " + length + "\r\n\r\n" + body,
+      "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n" + std::string(chunk_size) + "\r\n" +
+          body + "\r\n0\r\n\r\n",
+  };
+  for (const std::string& answer : answers) {
+    SCOPED_TRACE(answer.substr(0, answer.find("\r\n\r\n")));
+    TestPeer place;  // only for its directory
+    const std::string path = place.directory() + "/early.sock";
+    asio::io_context io;
+    asio::local::stream_protocol::acceptor acceptor(io,
+                                                    asio::local::stream_protocol::endpoint(path));
+    asio::co_spawn(
+        io,
+        [&]() -> asio::awaitable<void> {
+          auto socket = co_await acceptor.async_accept(asio::use_awaitable);
+          co_await socket.async_wait(asio::socket_base::wait_read, asio::use_awaitable);
+          co_await asio::async_write(socket, asio::buffer(answer), asio::use_awaitable);
+          socket.close();
+        },
+        asio::use_future);
+    auto result = asio::co_spawn(io, openrpc::http_post_unix(path, "/rpc", "{}"), asio::use_future);
+    StderrCapture stderr_capture;
+    io.run();
+    std::string printed = stderr_capture.finish();
+    ::unlink(path.c_str());
+
+    try {
+      EXPECT_EQ(result.get(), body);
+    } catch (const OpenRpcError& e) {
+      ADD_FAILURE() << e.what();
+    }
+    EXPECT_EQ(printed, "");
+  }
 }
 
 // A peer that closes before reading anything: the send fails with an error, and never

@@ -4,6 +4,7 @@
 #include "transport/transport_errors.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -87,6 +88,16 @@ OpenRpcError connection_broke(const boost::system::error_code& ec,
   return step_error(reason);
 }
 
+// A Unix-socket peer that closes with part of the request unread (it answered without reading
+// it) makes the next read fail with ECONNRESET, but only once every byte it sent has been
+// delivered: for a body framed by the close, the reset is that close.
+void end_body_at_reset(ResponseParser& parser, boost::system::error_code& ec) {
+  if (ec != asio::error::connection_reset || parser.chunked() || parser.content_length()) return;
+  boost::system::error_code eof_ec;
+  parser.put_eof(eof_ec);
+  if (!eof_ec) ec = {};
+}
+
 // 1xx answers other than 101 are interim: the final response follows on the same connection.
 bool is_interim(int status) {
   return status >= 100 && status < 200 && status != 101;
@@ -120,6 +131,7 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
 
   // The status is looked at only once the whole body is in.
   auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, use_tuple);
+  end_body_at_reset(*parser, body_ec);
   if (body_ec) throw connection_broke(body_ec, transport_errors::body_read_failed);
 
   int status = parser->status();
