@@ -221,6 +221,21 @@ TEST(ReportsTest, Embed) {
            "  [ 2] true\n"
            "  [ 3] {\"k\":[1.0]}\n"
            "  [ 4] 2.0\n"},
+          // Integers keep their digits, even past the signed range; -0 and exponent forms are
+          // doubles, written in their shortest form.
+          {R"({"embeddings":[{"values":[-0,1e3,18446744073709551615,-9223372036854775808,
+                                        1e300,0.1,1e16,123456789012345678901234]}]})",
+           "Precision:   ?\n"
+           "Dimensions:  0\n"
+           "First 10 values:\n"
+           "  [ 0] -0.0\n"
+           "  [ 1] 1000.0\n"
+           "  [ 2] 18446744073709551615\n"
+           "  [ 3] -9223372036854775808\n"
+           "  [ 4] 1e300\n"
+           "  [ 5] 0.1\n"
+           "  [ 6] 1e16\n"
+           "  [ 7] 1.2345678901234569e23\n"},
       },
       reports::render_embed);
 }
