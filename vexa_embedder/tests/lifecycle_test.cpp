@@ -452,6 +452,50 @@ TEST_F(LifecycleProgramTest, StartSendsTheDefinitionForTheEnvironment) {
   }
 }
 
+// The programs are looked for beside the executable that runs, as the system reports it: a
+// symbolic link is followed to its target, and a directory name that is not UTF-8 reaches the
+// manager with U+FFFD in place of each invalid sequence.
+TEST_F(LifecycleProgramTest, ProgramPathsFollowTheRunningExecutable) {
+  namespace fs = std::filesystem;
+  std::string scratch = "/tmp/vexa_exe_XXXXXX";
+  ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { fs::remove_all(dir); }
+  } cleanup{scratch};
+  fs::create_symlink(test_peers::vexa_embedder_path(), scratch + "/vexa_embedder");
+  const std::string odd_dir = scratch +
+                              "/b\xff\xc3"
+                              "d";
+  fs::create_directory(odd_dir);
+  fs::copy_file(test_peers::vexa_embedder_path(), odd_dir + "/vexa_embedder");
+
+  const std::pair<std::string, std::string> cases[] = {
+      {scratch + "/vexa_embedder", bin_dir()},
+      {odd_dir + "/vexa_embedder", scratch + "/b\xEF\xBF\xBD\xEF\xBF\xBD"
+                                             "d"},
+  };
+  for (const auto& [program, dir] : cases) {
+    SCOPED_TRACE(program);
+    test_peers::TestPeer one;
+    one.on_method("action.set", {Reply::result(R"({"ok":true})")});
+    one.on_method("service.set", {Reply::result(R"({"ok":true})")});
+    one.on_method("service.restart", {Reply::result(R"({"job_id":3,"ok":true})")});
+    one.on_method("service.status", {Reply::result(R"({"state":"running","pid":1})")});
+    test_peers::RunOptions options;
+    options.env["VEXA_PROC_SOCKET"] = one.socket_path();
+    options.env["VEXA_SOCKET_DIR"] = std::nullopt;
+    options.env["VEXA_EMBEDDERD_PORT"] = std::nullopt;
+    options.env["HOME"] = std::nullopt;
+    test_peers::RunResult r = test_peers::run_program(program, {"--start"}, options);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    std::vector<std::string> got;
+    for (const auto& request : one.requests()) got.push_back(request.body);
+    EXPECT_EQ(got, start_bodies(Expected{dir}, 1));
+  }
+}
+
 TEST_F(LifecycleProgramTest, StartFailuresAreReportedOnStandardError) {
   struct Case {
     std::vector<std::pair<std::string, std::vector<Reply>>> script;

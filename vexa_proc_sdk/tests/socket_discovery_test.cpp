@@ -111,6 +111,30 @@ TEST(FactoryBuilder, ConnectsToTheSocketFoundThroughTheSocketDirectory) {
   EXPECT_EQ(peer.methods(), std::vector<std::string>{"service.status"});
 }
 
+TEST(FactoryBuilder, AnEmptySocketDirectoryMeansAPathInTheCurrentDirectory) {
+  std::string dir = "/tmp/vexa_discovery_XXXXXX";
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  ASSERT_EQ(::mkdir((dir + "/vexa_proc").c_str(), 0700), 0);
+  const std::filesystem::path before = std::filesystem::current_path();
+  struct Cleanup {
+    std::string dir;
+    std::filesystem::path cwd;
+    ~Cleanup() {
+      std::filesystem::current_path(cwd);
+      std::filesystem::remove_all(dir);
+    }
+  } cleanup{dir, before};
+  test_peers::TestPeer peer(dir + "/vexa_proc/rpc.sock");
+  peer.on_method("service.status", {test_peers::Reply::result(R"({"state":"halted"})")});
+  std::filesystem::current_path(dir);
+
+  VexaProcFactory factory = testing::run(
+      VexaProcFactoryBuilder().environment(lookup({{"VEXA_SOCKET_DIR", ""}})).connect());
+  EXPECT_EQ(factory.client().socket_path(), "vexa_proc/rpc.sock");
+  EXPECT_EQ(testing::run(factory.client().service_status({"svc", std::nullopt})).state, "halted");
+  EXPECT_EQ(peer.methods(), std::vector<std::string>{"service.status"});
+}
+
 TEST(FactoryBuilder, DefaultFactoryReadsTheProcessEnvironment) {
   test_peers::TestPeer peer;
   ::setenv("VEXA_PROC_SOCKET", peer.socket_path().c_str(), 1);
