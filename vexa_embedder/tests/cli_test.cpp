@@ -84,6 +84,9 @@ TEST(CommandLine, ParsesEachFormIntoCli) {
       // Words that the parser underneath would read as markers are plain values here.
       {{"add", "--", "++", "--"}, with_command(Add{"++", "--"})},
       {{"add", "++", "health"}, with_command(Add{"++", "health"})},
+      // "--=" starts no option: the name before the '=' is empty.
+      {{"search", "--=x"}, with_command(Search{"--=x", 10})},
+      {{"-n", "--=x", "count"}, with_command(Count{}, "--=x")},
       {{"delete", "doc-1"}, with_command(Delete{"doc-1"})},
       {{"count"}, with_command(Count{})},
       {{"count", "-n", "docs"}, with_command(Count{}, "docs")},
@@ -133,7 +136,6 @@ std::string with_usage(const std::string& message, const std::string& usage,
   if (!tip.empty()) text += "  tip: " + tip + "\n\n";
   return text + "Usage: " + usage + "\n\nFor more information, try '--help'.\n";
 }
-
 
 TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
   const std::string search_usage = "vexa_embedder search [OPTIONS] <QUERY>";
@@ -192,6 +194,7 @@ TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
        with_usage("unexpected argument 'b' found", "vexa_embedder delete [OPTIONS] <ID>")},
       {{"-n", "-odd", "count"}, with_usage("unexpected argument '-o' found", top_usage)},
       {{"foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
+      {{"--=foo"}, with_usage("unrecognized subcommand '--=foo'", top_usage)},
       {{"serch", "q"},
        with_usage("unrecognized subcommand 'serch'", top_usage,
                   "a similar subcommand exists: 'search'")},
@@ -203,6 +206,13 @@ TEST(CommandLine, RejectsWhatDoesNotFitWithStatusTwo) {
        with_usage("unexpected argument 'health' found", top_usage,
                   "subcommand 'health' exists; to use it, remove the '--' before it")},
       {{"help", "foo"}, with_usage("unrecognized subcommand 'foo'", top_usage)},
+      // Every word after `help` names a subcommand, even one that looks like an option.
+      {{"help", "--foo"}, with_usage("unrecognized subcommand '--foo'", top_usage)},
+      {{"help", "-h"}, with_usage("unrecognized subcommand '-h'", top_usage)},
+      {{"help", "search", "--help"},
+       with_usage("unrecognized subcommand '--help'", "vexa_embedder search [OPTIONS] <QUERY>")},
+      {{"help", "help", "search"},
+       with_usage("unrecognized subcommand 'search'", "vexa_embedder help [COMMAND]...")},
       {{"-s"},
        with_usage("a value is required for '--server <SERVER>' but none was supplied", top_usage)},
       {{"-s", "--stop"},

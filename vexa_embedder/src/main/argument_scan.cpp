@@ -58,8 +58,9 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+// "--=x" names no option (the name is empty), so it is a plain word like "x".
 bool looks_like_option(std::string_view word) {
-  return word.size() > 1 && word.front() == '-';
+  return word.size() > 1 && word.front() == '-' && !word.starts_with("--=");
 }
 
 // "-3", "-0.5", "-1e5": a word that an integer option takes as its value rather than as a flag.
@@ -120,8 +121,9 @@ class Scanner {
       trailing_ = true;
       return std::nullopt;
     }
-    if (word.starts_with("--")) return take_long(word);
-    if (looks_like_option(word)) return take_shorts(word);
+    if (looks_like_option(word)) {
+      return word.starts_with("--") ? take_long(word) : take_shorts(word);
+    }
     if (!command_) return take_command_word(word);
     return take_positional(word);
   }
@@ -392,10 +394,8 @@ class Scanner {
     if (first >= args_.size()) return help_exit(render_help(nullptr, result_.bin, server_default_));
     const std::string& name = args_[first];
     if (Stop stop = require_utf8(name)) return stop;
-    if (looks_like_option(name)) {
-      return usage_error("unexpected argument '" + name + "' found",
-                         help_command_usage(result_.bin));
-    }
+    // The words after `help` are all subcommand names, options included: `help --foo` names
+    // no subcommand.
     const CommandSpec* named = find_command(name);
     if (!named && name != grammar::kHelpCommandName) {
       return usage_error("unrecognized subcommand '" + name + "'",
