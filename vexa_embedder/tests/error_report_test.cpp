@@ -33,6 +33,9 @@ TEST(ErrorReport, RendersCausesLikeAChain) {
       {ErrorReport{"outer", {"two\nlines"}}, "outer\n\nCaused by:\n    two\n    lines"},
       {ErrorReport{"outer", {"a", "two\nlines"}},
        "outer\n\nCaused by:\n    0: a\n    1: two\n       lines"},
+      {ErrorReport{"outer", {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "ten\nlines"}},
+       "outer\n\nCaused by:\n    0: 0\n    1: 1\n    2: 2\n    3: 3\n    4: 4\n    5: 5\n"
+       "    6: 6\n    7: 7\n    8: 8\n    9: 9\n   10: ten\n       lines"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.report.render(), c.expected);
 }

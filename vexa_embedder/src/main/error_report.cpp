@@ -91,10 +91,13 @@ std::string ErrorReport::render() const {
     return out;
   }
   for (std::size_t i = 0; i < causes_.size(); ++i) {
-    const std::string prefix = "    " + std::to_string(i) + ": ";
+    // The number is right-aligned in five columns; continuation lines start after "    0: ".
+    const std::string number = std::to_string(i);
     out += '\n';
-    out += prefix;
-    append_indented(out, causes_[i], prefix.size());
+    out.append(number.size() < 5 ? 5 - number.size() : 0, ' ');
+    out += number;
+    out += ": ";
+    append_indented(out, causes_[i], 7);
   }
   return out;
 }
