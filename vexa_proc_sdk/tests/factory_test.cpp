@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
 #include <chrono>
+#include <exception>
 
 namespace vexa_proc_sdk {
 namespace {
@@ -186,6 +192,40 @@ TEST_F(FactoryTest, RestartFailuresNameTheStep) {
     EXPECT_EQ(one.requests().size(), c.requests);
   }
   EXPECT_EQ(printed, "");
+}
+
+// The pauses between polls are timer waits: other work on the loop goes on meanwhile.
+TEST_F(FactoryTest, PausesLeaveTheLoopFreeForOtherWork) {
+  peer.on_method("service.status", {state("starting"), state("starting"), state("running")});
+  VexaProcFactory& f = factory();
+  boost::asio::io_context io;
+  bool done = false;
+  int ticks = 0;
+  const auto rethrow = [](std::exception_ptr e) {
+    if (e) std::rethrow_exception(e);
+  };
+  boost::asio::co_spawn(
+      io,
+      [&]() -> boost::asio::awaitable<void> {
+        co_await f.wait_running("svc", 5, sink);
+        done = true;
+      },
+      rethrow);
+  boost::asio::co_spawn(
+      io,
+      [&]() -> boost::asio::awaitable<void> {
+        boost::asio::steady_timer timer(io);
+        while (!done) {
+          timer.expires_after(milliseconds(50));
+          co_await timer.async_wait(boost::asio::use_awaitable);
+          ++ticks;
+        }
+      },
+      rethrow);
+  io.run();
+  EXPECT_EQ(printed, "svc started (pid: None)\n");
+  // Two pauses of 500 ms hold about twenty ticks; a blocking sleep would let through a few.
+  EXPECT_GE(ticks, 12);
 }
 
 TEST_F(FactoryTest, WaitRunningGivesUpAtItsLimit) {
