@@ -80,7 +80,7 @@ TEST(BenchmarkCommandTest, Benchmark) {
        .params = R"({"top_k":10})",
        .out = progress,
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: "
-              "string \"x\", expected a sequence at line 1 column 40\n",
+              "string \"x\", expected a sequence\n",
        .status = 1},
       {.name = "a service error after the progress line",
        .args = {"benchmark"},

@@ -72,7 +72,7 @@ TEST(DocumentCommandsTest, DeleteAndCount) {
        .method = "index.count",
        .params = "{}",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: "
-              "string \"42\", expected i64 at line 1 column 39\n",
+              "string \"42\", expected i64\n",
        .status = 1},
   });
 }

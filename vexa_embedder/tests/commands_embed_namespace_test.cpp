@@ -64,7 +64,7 @@ TEST(EmbedNamespaceCommandsTest, Embed) {
        .method = "embed",
        .params = R"({"texts":["x"]})",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: map, "
-              "expected a sequence at line 1 column 40\n",
+              "expected a sequence\n",
        .status = 1},
   });
 }
@@ -117,7 +117,7 @@ TEST(EmbedNamespaceCommandsTest, NamespaceCreateAndDelete) {
        .method = "namespace.create",
        .params = R"({"name":"docs"})",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: "
-              "string \"yes\", expected a boolean at line 1 column 42\n",
+              "string \"yes\", expected a boolean\n",
        .status = 1},
       {.name = "deleted",
        .args = {"ns-delete", "docs"},

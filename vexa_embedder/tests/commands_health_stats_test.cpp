@@ -40,7 +40,7 @@ TEST(HealthStatsCommandsTest, Health) {
        .method = "health",
        .params = "{}",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: "
-              "floating point `12.0`, expected i64 at line 1 column 43\n",
+              "floating point `12.0`, expected i64\n",
        .status = 1},
       {.name = "a service error",
        .args = {"health"},

@@ -61,7 +61,7 @@ TEST(SearchRerankCommandsTest, Search) {
        .method = "search",
        .params = R"({"query":"q","top_k":10})",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: map, "
-              "expected a sequence at line 1 column 34\n",
+              "expected a sequence\n",
        .status = 1},
   });
 }
@@ -139,7 +139,7 @@ TEST(SearchRerankCommandsTest, Rerank) {
        .method = "rerank",
        .params = R"({"query":"q","docs":[],"top_k":10})",
        .err = "Error: Deserialization error: Failed to deserialize result: invalid type: map, "
-              "expected a sequence at line 1 column 26\n",
+              "expected a sequence\n",
        .status = 1},
   });
 }

@@ -85,7 +85,8 @@ R parse_rpc_response(std::string_view body) {
     json::Reader reader(body, envelope.result->offset);
     return json::Codec<R>::read(reader);
   } catch (const json::JsonError& e) {
-    throw OpenRpcError::deserialization(std::string("Failed to deserialize result: ") + e.what());
+    // The fault is told without its place: the result is a value of its own, not the body.
+    throw OpenRpcError::deserialization("Failed to deserialize result: " + e.message());
   }
 }
 
