@@ -3,6 +3,7 @@
 #include "json/writer.hpp"
 
 #include <boost/json/array.hpp>
+#include <boost/json/monotonic_resource.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
 
@@ -67,6 +68,30 @@ std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
     return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
   }
   return 0;
+}
+
+// Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
+// control characters), eight at a time, and returns the position of the first other byte.
+std::size_t skip_plain(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::size_t n = s.size();
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t quote = w ^ (ones * '"');
+    const std::uint64_t backslash = w ^ (ones * '\\');
+    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                  ((w - ones * 0x20) & ~w) | w;
+    if (special & high) break;
+    i += 8;
+  }
+  while (i < n) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+    ++i;
+  }
+  return i;
 }
 
 // A string as a debugging representation: quoted, with quotes, backslashes and control
@@ -159,7 +184,9 @@ std::string_view Reader::parse_string_view() {
   const std::size_t start = pos_;
   const std::size_t n = text_.size();
   // Fast path: a run of plain bytes up to the closing quote needs no copy.
-  while (pos_ < n) {
+  while (true) {
+    pos_ = skip_plain(text_, pos_);
+    if (pos_ >= n) break;
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
       return text_.substr(start, pos_++ - start);
@@ -175,6 +202,9 @@ std::string_view Reader::parse_string_view() {
   }
   scratch_.assign(text_.data() + start, pos_ - start);
   while (true) {
+    const std::size_t run = pos_;
+    pos_ = skip_plain(text_, pos_);
+    scratch_.append(text_.data() + run, pos_ - run);
     if (pos_ >= n) fail_eof("EOF while parsing a string");
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
@@ -331,35 +361,47 @@ Reader::Number Reader::parse_number() {
 // ---- generic values ------------------------------------------------------------------------
 
 value Reader::read_value() {
+  // Every value of one reader lives in one arena: building a large tree costs no more than one
+  // allocation per block, and the values keep the arena alive for as long as they live.
+  if (!arena_) {
+    storage_ = boost::json::make_shared_resource<boost::json::monotonic_resource>();
+    arena_ = true;
+  }
   int c = peek();
   switch (c) {
     case -1:
       fail_eof("EOF while parsing a value");
     case 'n':
       parse_literal("ull");
-      return nullptr;
+      return value(nullptr, storage_);
     case 't':
       parse_literal("rue");
-      return true;
+      return value(true, storage_);
     case 'f':
       parse_literal("alse");
-      return false;
+      return value(false, storage_);
     case '"':
-      return boost::json::string(parse_string_view());
+      return boost::json::string(parse_string_view(), storage_);
     case '[': {
       begin_array();
-      boost::json::array arr;
+      boost::json::array arr(storage_);
       while (next_element()) arr.push_back(read_value());
       return arr;
     }
     case '{': {
       begin_object();
-      boost::json::object obj;
+      boost::json::object obj(storage_);
       std::string_view key;
+      std::string owned;
       while (next_key(key)) {
-        boost::json::string k(key);
+        // A key that needed unescaping lives in the scratch buffer, which the value reuses.
+        if (key.data() < text_.data() || key.data() >= text_.data() + text_.size()) {
+          owned.assign(key);
+          key = owned;
+        }
         object_colon();
-        obj[k] = read_value();
+        value v = read_value();
+        obj.insert_or_assign(key, std::move(v));
       }
       return obj;
     }
@@ -367,9 +409,9 @@ value Reader::read_value() {
       if (c == '-' || is_digit(static_cast<char>(c))) {
         Number num = parse_number();
         switch (num.kind) {
-          case NumberKind::I64: return num.i;
-          case NumberKind::U64: return num.u;
-          case NumberKind::F64: return num.d;
+          case NumberKind::I64: return value(num.i, storage_);
+          case NumberKind::U64: return value(num.u, storage_);
+          case NumberKind::F64: return value(num.d, storage_);
         }
       }
       fail_at(pos_, "expected value");

@@ -7,6 +7,7 @@
 // value that was read whole (wrong type, missing or duplicate field) points just past what was
 // consumed.
 
+#include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstddef>
@@ -107,6 +108,8 @@ class Reader {
   int depth_ = 0;
   bool first_ = false;  // no separator is due before the next key or element
   std::string scratch_;
+  boost::json::storage_ptr storage_;  // where read_value builds its trees
+  bool arena_ = false;
 };
 
 // Reads exactly one value from the whole text (white space around it allowed).
