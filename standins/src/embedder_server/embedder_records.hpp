@@ -1,5 +1,7 @@
 #pragma once
 // Params and results of the embedding service's methods, as this server reads and writes them.
+// Declared here, apart from the client's records, on purpose: a stand-in written from the
+// protocol alone shows a key the client gets wrong instead of agreeing with it.
 
 #include "json/record.hpp"
 

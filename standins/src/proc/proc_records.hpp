@@ -1,6 +1,8 @@
 #pragma once
 // The parts of the process manager's records that this stand-in acts on. Keys it does not use
 // (kill_other, schedule_policy, health_check_policy, ...) are accepted and ignored.
+// Declared here, apart from the client's records, on purpose: a stand-in written from the
+// protocol alone shows a key the client gets wrong instead of agreeing with it.
 
 #include "json/record.hpp"
 
