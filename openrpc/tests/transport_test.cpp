@@ -444,8 +444,10 @@ TEST(TransportTest, MalformedResponseHeadFailsTheRequest) {
   EXPECT_EQ(stderr_capture.finish(), "OpenRPC transport: connection error: " + reason + "\n");
 }
 
-// A peer that answers as soon as the request has arrived, without reading it, and closes: the
-// unread request makes the client's reads end in ECONNRESET once the answer is delivered.
+// A peer that answers as soon as the request starts to arrive, without reading it, and closes.
+// A small request was sent whole, and the unread rest makes the client's reads end in ECONNRESET
+// once the answer is delivered. A large request cannot be sent whole: the broken send is
+// reported, and the answer still counts.
 TEST(TransportTest, AnswerSentWithoutReadingTheRequestIsReadWhole) {
   const std::string body = R"({"jsonrpc":"2.0","result":{"value":"early"},"id":1})";
   const std::string length = std::to_string(body.size());
@@ -458,34 +460,47 @@ TEST(TransportTest, AnswerSentWithoutReadingTheRequestIsReadWhole) {
       "HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n" + std::string(chunk_size) + "\r\n" +
           body + "\r\n0\r\n\r\n",
   };
+  const std::string broken_send[] = {
+      "OpenRPC transport: connection error: Broken pipe (os error 32)\n",
+      "OpenRPC transport: connection error: Connection reset by peer (os error 104)\n",
+  };
   for (const std::string& answer : answers) {
-    SCOPED_TRACE(answer.substr(0, answer.find("\r\n\r\n")));
-    TestPeer place;  // only for its directory
-    const std::string path = place.directory() + "/early.sock";
-    asio::io_context io;
-    asio::local::stream_protocol::acceptor acceptor(io,
-                                                    asio::local::stream_protocol::endpoint(path));
-    asio::co_spawn(
-        io,
-        [&]() -> asio::awaitable<void> {
-          auto socket = co_await acceptor.async_accept(asio::use_awaitable);
-          co_await socket.async_wait(asio::socket_base::wait_read, asio::use_awaitable);
-          co_await asio::async_write(socket, asio::buffer(answer), asio::use_awaitable);
-          socket.close();
-        },
-        asio::use_future);
-    auto result = asio::co_spawn(io, openrpc::http_post_unix(path, "/rpc", "{}"), asio::use_future);
-    StderrCapture stderr_capture;
-    io.run();
-    std::string printed = stderr_capture.finish();
-    ::unlink(path.c_str());
+    for (std::size_t request_size : {std::size_t{2}, std::size_t{16} << 20}) {
+      SCOPED_TRACE(answer.substr(0, answer.find("\r\n\r\n")) + ", request of " +
+                   std::to_string(request_size));
+      TestPeer place;  // only for its directory
+      const std::string path = place.directory() + "/early.sock";
+      asio::io_context io;
+      asio::local::stream_protocol::acceptor acceptor(io,
+                                                      asio::local::stream_protocol::endpoint(path));
+      asio::co_spawn(
+          io,
+          [&]() -> asio::awaitable<void> {
+            auto socket = co_await acceptor.async_accept(asio::use_awaitable);
+            co_await socket.async_wait(asio::socket_base::wait_read, asio::use_awaitable);
+            co_await asio::async_write(socket, asio::buffer(answer), asio::use_awaitable);
+            socket.close();
+          },
+          asio::use_future);
+      auto result =
+          asio::co_spawn(io, openrpc::http_post_unix(path, "/rpc", std::string(request_size, ' ')),
+                         asio::use_future);
+      StderrCapture stderr_capture;
+      io.run();
+      std::string printed = stderr_capture.finish();
+      ::unlink(path.c_str());
 
-    try {
-      EXPECT_EQ(result.get(), body);
-    } catch (const OpenRpcError& e) {
-      ADD_FAILURE() << e.what();
+      try {
+        EXPECT_EQ(result.get(), body);
+      } catch (const OpenRpcError& e) {
+        ADD_FAILURE() << e.what();
+      }
+      if (request_size == 2) {
+        EXPECT_EQ(printed, "");
+      } else {
+        EXPECT_TRUE(printed == broken_send[0] || printed == broken_send[1]) << printed;
+      }
     }
-    EXPECT_EQ(printed, "");
   }
 }
 

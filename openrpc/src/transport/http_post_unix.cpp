@@ -113,7 +113,11 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
   http::request<http::string_body> request = build_request(request_path, std::move(body));
 
   auto [write_ec, written] = co_await http::async_write(socket, request, use_tuple);
-  if (write_ec) throw connection_broke(write_ec, transport_errors::request_failed);
+  // A peer may answer and close without reading the whole request: the broken send is reported
+  // at once, but a complete answer that was sent before still counts. Without one, the call
+  // fails with the send's error.
+  std::optional<OpenRpcError> send_error;
+  if (write_ec) send_error = connection_broke(write_ec, transport_errors::request_failed);
 
   boost::beast::flat_buffer buffer;
   // Beast reads at most the buffer's free capacity (but at least 512 bytes) per call: without
@@ -126,12 +130,14 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
     parser->header_limit(kHeaderLimit);
     auto [head_ec, head_bytes] =
         co_await http::async_read_header(socket, buffer, *parser, use_tuple);
+    if (head_ec && send_error) throw *send_error;
     if (head_ec) throw connection_broke(head_ec, transport_errors::request_failed);
   } while (is_interim(parser->status()));
 
   // The status is looked at only once the whole body is in.
   auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, use_tuple);
   end_body_at_reset(*parser, body_ec);
+  if (body_ec && send_error) throw *send_error;
   if (body_ec) throw connection_broke(body_ec, transport_errors::body_read_failed);
 
   int status = parser->status();
