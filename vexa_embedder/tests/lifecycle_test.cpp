@@ -5,6 +5,7 @@
 #include "json/record.hpp"
 #include "main/embedder_service.hpp"
 #include "openrpc_client/records.hpp"
+#include "test_peers/run_coroutine.hpp"
 #include "test_peers/run_program.hpp"
 #include "test_peers/test_peer.hpp"
 
@@ -216,26 +217,7 @@ class Captured {
   int write_ = -1;
 };
 
-template <class T>
-T run(boost::asio::awaitable<T> operation) {
-  boost::asio::io_context io;
-  std::exception_ptr error;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
-  boost::asio::co_spawn(
-      io,
-      [&]() -> boost::asio::awaitable<void> {
-        if constexpr (std::is_void_v<T>) {
-          co_await std::move(operation);
-          value.emplace(true);
-        } else {
-          value.emplace(co_await std::move(operation));
-        }
-      },
-      [&](std::exception_ptr e) { error = e; });
-  io.run();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*value);
-}
+using test_peers::run;
 
 std::string failure(boost::asio::awaitable<void> operation) {
   try {

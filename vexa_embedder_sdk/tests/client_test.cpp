@@ -1,6 +1,7 @@
 #include "lib/client.hpp"
 
 #include "error/open_rpc_error.hpp"
+#include "test_peers/run_coroutine.hpp"
 #include "test_peers/test_peer.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -23,14 +24,7 @@ using vexa_embedder_sdk::VexaEmbedderClient;
 template <class T>
 using Task = boost::asio::awaitable<T>;
 
-// Runs one coroutine on a fresh event loop to completion; its exception is rethrown.
-template <class T>
-T run(Task<T> task) {
-  boost::asio::io_context io;
-  auto done = boost::asio::co_spawn(io, std::move(task), boost::asio::use_future);
-  io.run();
-  return done.get();
-}
+using test_peers::run;
 
 // Connects to `path` and runs `op` with the client.
 template <class R>

@@ -1,7 +1,7 @@
 #include "openrpc_client/client.hpp"
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
-#include "run_coroutine.hpp"
+#include "test_peers/run_coroutine.hpp"
 #include "test_peers/test_peer.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace vexa_proc_sdk {
 namespace {
 
 using test_peers::Reply;
-using testing::run;
+using test_peers::run;
 
 class ClientTest : public ::testing::Test {
  protected:

@@ -2,7 +2,7 @@
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
 #include "factory/error.hpp"
-#include "run_coroutine.hpp"
+#include "test_peers/run_coroutine.hpp"
 #include "test_peers/test_peer.hpp"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using test_peers::Reply;
-using testing::run;
+using test_peers::run;
 using Methods = std::vector<std::string>;
 
 const std::string kOk = R"({"ok":true})";
