@@ -34,16 +34,19 @@ std::string outcome(std::string_view body) {
 
 TEST(JsonRpc, RequestsAreCompactWithKeysInOrder) {
   openrpc::JsonRpcRequest<Empty> empty{"2.0", "health", {}, 1};
-  EXPECT_EQ(openrpc::serialize_request(empty), R"({"jsonrpc":"2.0","method":"health","params":{},"id":1})");
+  EXPECT_EQ(openrpc::serialize_request(empty),
+            R"({"jsonrpc":"2.0","method":"health","params":{},"id":1})");
   openrpc::JsonRpcRequest<Result> full{"2.0", "index.count", {3, "a/é\n"}, 18446744073709551615ULL};
   EXPECT_EQ(openrpc::serialize_request(full),
-            "{\"jsonrpc\":\"2.0\",\"method\":\"index.count\",\"params\":{\"count\":3,\"status\":\"a/\xC3\xA9\\n\"},"
+            "{\"jsonrpc\":\"2.0\",\"method\":\"index.count\",\"params\":{\"count\":3,\"status\":"
+            "\"a/\xC3\xA9\\n\"},"
             "\"id\":18446744073709551615}");
 }
 
 TEST(JsonRpc, ResponsesDecodeIntoTheResultRecord) {
   auto r = openrpc::parse_rpc_response<Result>(
-      R"({"jsonrpc":"1.0","id":999,"result":{"count":4,"other":[1]}}  )" "\n");
+      R"({"jsonrpc":"1.0","id":999,"result":{"count":4,"other":[1]}}  )"
+      "\n");
   EXPECT_EQ(r.count, 4);
   EXPECT_FALSE(r.status);
 }
@@ -61,7 +64,8 @@ TEST(JsonRpc, ErrorTexts) {
        "RPC error 7: m (data: {\"b\":[1,2.5]})"},
       {R"({"jsonrpc":"2.0","error":{"code":7,"message":"m","data":"s"},"id":1})",
        "RPC error 7: m (data: \"s\")"},
-      {R"({"jsonrpc":"2.0","error":{"code":7,"message":"m","data":null},"id":1})", "RPC error 7: m"},
+      {R"({"jsonrpc":"2.0","error":{"code":7,"message":"m","data":null},"id":1})",
+       "RPC error 7: m"},
       {R"({"jsonrpc":"2.0","result":{"count":1},"error":{"code":1,"message":"both"},"id":1})",
        "RPC error 1: both"},
       {R"({"jsonrpc":"2.0","result":null,"id":1})",
@@ -69,35 +73,47 @@ TEST(JsonRpc, ErrorTexts) {
       {R"({"jsonrpc":"2.0","result":null,"error":null,"id":1})",
        "Invalid response: Response contains neither result nor error"},
       {R"({"jsonrpc":"2.0","error":{"code":1},"id":1})",
-       "Deserialization error: Failed to parse response: missing field `message` at line 1 column 35"},
+       "Deserialization error: Failed to parse response: missing field `message` at line 1 column "
+       "35"},
       {R"({"jsonrpc":"2.0","result":{}})",
        "Deserialization error: Failed to parse response: missing field `id` at line 1 column 29"},
       {R"({"jsonrpc":"2.0","result":{},"id":null})",
-       "Deserialization error: Failed to parse response: invalid type: null, expected u64 at line 1 column 38"},
+       "Deserialization error: Failed to parse response: invalid type: null, expected u64 at line "
+       "1 column 38"},
       {R"({"jsonrpc":"2.0","result":{},"id":-1})",
-       "Deserialization error: Failed to parse response: invalid value: integer `-1`, expected u64 at line 1 column 36"},
+       "Deserialization error: Failed to parse response: invalid value: integer `-1`, expected u64 "
+       "at line 1 column 36"},
       {R"({"jsonrpc":2,"result":{},"id":1})",
-       "Deserialization error: Failed to parse response: invalid type: integer `2`, expected a string at line 1 column 12"},
+       "Deserialization error: Failed to parse response: invalid type: integer `2`, expected a "
+       "string at line 1 column 12"},
       {R"({"jsonrpc":"2.0","result":{},"id":1} {})",
        "Deserialization error: Failed to parse response: trailing characters at line 1 column 38"},
       {R"({"jsonrpc":"2.0","id":1,"id":2,"result":{}})",
        "Deserialization error: Failed to parse response: duplicate field `id` at line 1 column 28"},
-      {"not json", "Deserialization error: Failed to parse response: expected ident at line 1 column 2"},
+      {"not json",
+       "Deserialization error: Failed to parse response: expected ident at line 1 column 2"},
       {"x", "Deserialization error: Failed to parse response: expected value at line 1 column 1"},
-      {"", "Deserialization error: Failed to parse response: EOF while parsing a value at line 1 column 0"},
+      {"",
+       "Deserialization error: Failed to parse response: EOF while parsing a value at line 1 "
+       "column 0"},
       {R"({"jsonrpc":"2.0","result":{"count":1.0},"id":1})",
-       "Deserialization error: Failed to deserialize result: invalid type: floating point `1.0`, expected i64"},
+       "Deserialization error: Failed to deserialize result: invalid type: floating point `1.0`, "
+       "expected i64"},
       {R"({"jsonrpc":"2.0","result":{"count":9223372036854775808},"id":1})",
-       "Deserialization error: Failed to deserialize result: invalid value: integer `9223372036854775808`, expected i64"},
+       "Deserialization error: Failed to deserialize result: invalid value: integer "
+       "`9223372036854775808`, expected i64"},
       {R"({"jsonrpc":"2.0","result":{"count":9223372036854775807},"id":1})", "ok"},
       {R"({"jsonrpc":"2.0","result":[1],"id":1})",
-       "Deserialization error: Failed to deserialize result: invalid type: sequence, expected struct Result"},
+       "Deserialization error: Failed to deserialize result: invalid type: sequence, expected "
+       "struct Result"},
       {R"({"jsonrpc":"2.0","result":{"status":"a","status":"b"},"id":1})",
        "Deserialization error: Failed to deserialize result: duplicate field `status`"},
       {"{\"jsonrpc\":\"2.0\",\"result\":{\"status\":\"\xFF\"},\"id\":1}",
-       "Deserialization error: Response is not valid UTF-8: invalid utf-8 sequence of 1 bytes from index 37"},
+       "Deserialization error: Response is not valid UTF-8: invalid utf-8 sequence of 1 bytes from "
+       "index 37"},
       {"{\"jsonrpc\":\"2.0\",\"result\":{},\"id\":1}\xE2\x82",
-       "Deserialization error: Response is not valid UTF-8: incomplete utf-8 byte sequence from index 36"},
+       "Deserialization error: Response is not valid UTF-8: incomplete utf-8 byte sequence from "
+       "index 36"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.body), c.outcome) << c.body;
 }

@@ -24,10 +24,10 @@ struct Sample {
 
   static constexpr std::string_view record_name = "Sample";
   static constexpr auto fields() {
-    return std::tuple{json::field("count", &Sample::count),  json::field("flag", &Sample::flag),
-                      json::field("ratio", &Sample::ratio),  json::field("label", &Sample::label),
-                      json::field("items", &Sample::items),  json::field("any", &Sample::any),
-                      json::field("inner", &Sample::inner),  json::field("big", &Sample::big)};
+    return std::tuple{json::field("count", &Sample::count), json::field("flag", &Sample::flag),
+                      json::field("ratio", &Sample::ratio), json::field("label", &Sample::label),
+                      json::field("items", &Sample::items), json::field("any", &Sample::any),
+                      json::field("inner", &Sample::inner), json::field("big", &Sample::big)};
   }
 };
 
@@ -57,9 +57,12 @@ std::string fault_of(std::string_view text) {
 
 TEST(Record, WritesFieldsInDeclarationOrderAndLeavesOutAbsentOnes) {
   EXPECT_EQ(json::to_json(Params{"q", {}, {}, {}, {}}), R"({"query":"q"})");
-  Params all{"q", 5, std::optional<std::vector<json::value>>{}, std::map<std::string, std::string>{{"k", "v"}}, 0.5};
-  EXPECT_EQ(json::to_json(all), R"({"query":"q","top_k":5,"queries":null,"filters":{"k":"v"},"temperature":0.5})");
-  Params list{"q", {}, std::optional<std::vector<json::value>>{std::vector<json::value>{1, "a"}}, {}, {}};
+  Params all{"q", 5, std::optional<std::vector<json::value>>{},
+             std::map<std::string, std::string>{{"k", "v"}}, 0.5};
+  EXPECT_EQ(json::to_json(all),
+            R"({"query":"q","top_k":5,"queries":null,"filters":{"k":"v"},"temperature":0.5})");
+  Params list{
+      "q", {}, std::optional<std::vector<json::value>>{std::vector<json::value>{1, "a"}}, {}, {}};
   EXPECT_EQ(json::to_json(list), R"({"query":"q","queries":[1,"a"]})");
   Params inf{"q", {}, {}, {}, std::numeric_limits<double>::infinity()};
   EXPECT_EQ(json::to_json(inf), R"({"query":"q","temperature":null})");
@@ -93,19 +96,25 @@ TEST(Record, FaultsNameTheFieldAndTheTypes) {
       {R"({"count":1,"count":2})", "duplicate field `count` at line 1 column 18"},
       {R"({"count":1.5})", "invalid type: floating point `1.5`, expected i64 at line 1 column 12"},
       {R"({"count":1.0})", "invalid type: floating point `1.0`, expected i64 at line 1 column 12"},
-      {R"({"count":1e3})", "invalid type: floating point `1000.0`, expected i64 at line 1 column 12"},
+      {R"({"count":1e3})",
+       "invalid type: floating point `1000.0`, expected i64 at line 1 column 12"},
       {R"({"count":9223372036854775807})", "accepted"},
       {R"({"count":-9223372036854775808})", "accepted"},
       {R"({"count":9223372036854775808})",
        "invalid value: integer `9223372036854775808`, expected i64 at line 1 column 28"},
       {R"({"count":"7"})", "invalid type: string \"7\", expected i64 at line 1 column 12"},
       {R"({"count":null})", "invalid type: null, expected i64 at line 1 column 13"},
-      {R"({"count":1,"flag":1})", "invalid type: integer `1`, expected a boolean at line 1 column 19"},
-      {R"({"count":1,"label":false})", "invalid type: boolean `false`, expected a string at line 1 column 24"},
+      {R"({"count":1,"flag":1})",
+       "invalid type: integer `1`, expected a boolean at line 1 column 19"},
+      {R"({"count":1,"label":false})",
+       "invalid type: boolean `false`, expected a string at line 1 column 24"},
       {R"({"count":1,"label":{}})", "invalid type: map, expected a string at line 1 column 19"},
-      {R"({"count":1,"items":{"a":1}})", "invalid type: map, expected a sequence at line 1 column 19"},
-      {R"({"count":1,"ratio":"x"})", "invalid type: string \"x\", expected f64 at line 1 column 22"},
-      {R"({"count":1,"inner":[]})", "invalid type: sequence, expected struct Inner at line 1 column 19"},
+      {R"({"count":1,"items":{"a":1}})",
+       "invalid type: map, expected a sequence at line 1 column 19"},
+      {R"({"count":1,"ratio":"x"})",
+       "invalid type: string \"x\", expected f64 at line 1 column 22"},
+      {R"({"count":1,"inner":[]})",
+       "invalid type: sequence, expected struct Inner at line 1 column 19"},
       {R"({"count":1,"big":-1})", "invalid value: integer `-1`, expected u64 at line 1 column 19"},
       {R"("text")", "invalid type: string \"text\", expected struct Sample at line 1 column 6"},
       {R"({"count":1} [])", "trailing characters at line 1 column 13"},

@@ -36,7 +36,9 @@ TEST(Utf8, FaultsCountMaximalSubparts) {
 TEST(Utf8, LossyConversionReplacesEachMaximalSubpart) {
   const std::string fffd = "\xEF\xBF\xBD";
   EXPECT_EQ(json::to_utf8_lossy("ok \xC3\xA9"), "ok \xC3\xA9");
-  EXPECT_EQ(json::to_utf8_lossy("a\xFF" "b"), "a" + fffd + "b");
+  EXPECT_EQ(json::to_utf8_lossy("a\xFF"
+                                "b"),
+            "a" + fffd + "b");
   EXPECT_EQ(json::to_utf8_lossy("\xF0\x9F\x98x"), fffd + "x");
   EXPECT_EQ(json::to_utf8_lossy("\xE0\x80\x80"), fffd + fffd + fffd);
   EXPECT_EQ(json::to_utf8_lossy("end\xE2\x82"), "end" + fffd);

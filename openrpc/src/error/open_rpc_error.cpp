@@ -8,13 +8,20 @@ namespace {
 
 const char* prefix(OpenRpcError::Kind kind) {
   switch (kind) {
-    case OpenRpcError::Kind::Connection: return "Connection error: ";
-    case OpenRpcError::Kind::Serialization: return "Serialization error: ";
-    case OpenRpcError::Kind::Deserialization: return "Deserialization error: ";
-    case OpenRpcError::Kind::Transport: return "Transport error: ";
-    case OpenRpcError::Kind::RpcError: return "RPC error ";
-    case OpenRpcError::Kind::Timeout: return "Timeout: ";
-    case OpenRpcError::Kind::InvalidResponse: return "Invalid response: ";
+    case OpenRpcError::Kind::Connection:
+      return "Connection error: ";
+    case OpenRpcError::Kind::Serialization:
+      return "Serialization error: ";
+    case OpenRpcError::Kind::Deserialization:
+      return "Deserialization error: ";
+    case OpenRpcError::Kind::Transport:
+      return "Transport error: ";
+    case OpenRpcError::Kind::RpcError:
+      return "RPC error ";
+    case OpenRpcError::Kind::Timeout:
+      return "Timeout: ";
+    case OpenRpcError::Kind::InvalidResponse:
+      return "Invalid response: ";
   }
   return "";
 }

@@ -23,13 +23,24 @@ class OpenRpcError : public std::exception {
     InvalidResponse,
   };
 
-  static OpenRpcError connection(std::string message) { return {Kind::Connection, std::move(message)}; }
-  static OpenRpcError serialization(std::string message) { return {Kind::Serialization, std::move(message)}; }
-  static OpenRpcError deserialization(std::string message) { return {Kind::Deserialization, std::move(message)}; }
-  static OpenRpcError transport(std::string message) { return {Kind::Transport, std::move(message)}; }
+  static OpenRpcError connection(std::string message) {
+    return {Kind::Connection, std::move(message)};
+  }
+  static OpenRpcError serialization(std::string message) {
+    return {Kind::Serialization, std::move(message)};
+  }
+  static OpenRpcError deserialization(std::string message) {
+    return {Kind::Deserialization, std::move(message)};
+  }
+  static OpenRpcError transport(std::string message) {
+    return {Kind::Transport, std::move(message)};
+  }
   static OpenRpcError timeout(std::string message) { return {Kind::Timeout, std::move(message)}; }
-  static OpenRpcError invalid_response(std::string message) { return {Kind::InvalidResponse, std::move(message)}; }
-  static OpenRpcError rpc(std::int64_t code, std::string message, std::optional<boost::json::value> data);
+  static OpenRpcError invalid_response(std::string message) {
+    return {Kind::InvalidResponse, std::move(message)};
+  }
+  static OpenRpcError rpc(std::int64_t code, std::string message,
+                          std::optional<boost::json::value> data);
 
   Kind kind() const { return kind_; }
   // The message (for RpcError: the service's message).

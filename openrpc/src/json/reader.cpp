@@ -18,8 +18,12 @@ namespace openrpc::json {
 
 namespace {
 
-bool is_ws(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_ws(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -101,12 +105,24 @@ std::string quote_debug(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
       default:
         if (c < 0x20 || c == 0x7F) {
           out += "\\u{";
@@ -228,14 +244,30 @@ std::string_view Reader::parse_string_view() {
     if (pos_ >= n) fail_eof("EOF while parsing a string");
     char e = text_[pos_];
     switch (e) {
-      case '"': scratch_ += '"'; break;
-      case '\\': scratch_ += '\\'; break;
-      case '/': scratch_ += '/'; break;
-      case 'b': scratch_ += '\b'; break;
-      case 'f': scratch_ += '\f'; break;
-      case 'n': scratch_ += '\n'; break;
-      case 'r': scratch_ += '\r'; break;
-      case 't': scratch_ += '\t'; break;
+      case '"':
+        scratch_ += '"';
+        break;
+      case '\\':
+        scratch_ += '\\';
+        break;
+      case '/':
+        scratch_ += '/';
+        break;
+      case 'b':
+        scratch_ += '\b';
+        break;
+      case 'f':
+        scratch_ += '\f';
+        break;
+      case 'n':
+        scratch_ += '\n';
+        break;
+      case 'r':
+        scratch_ += '\r';
+        break;
+      case 't':
+        scratch_ += '\t';
+        break;
       case 'u': {
         auto read_hex4 = [&]() -> std::uint32_t {
           std::uint32_t v = 0;
@@ -409,9 +441,12 @@ value Reader::read_value() {
       if (c == '-' || is_digit(static_cast<char>(c))) {
         Number num = parse_number();
         switch (num.kind) {
-          case NumberKind::I64: return value(num.i, storage_);
-          case NumberKind::U64: return value(num.u, storage_);
-          case NumberKind::F64: return value(num.d, storage_);
+          case NumberKind::I64:
+            return value(num.i, storage_);
+          case NumberKind::U64:
+            return value(num.u, storage_);
+          case NumberKind::F64:
+            return value(num.d, storage_);
         }
       }
       fail_at(pos_, "expected value");
@@ -568,9 +603,15 @@ void Reader::fail_invalid_type(std::string_view expected) {
       if (c == '-' || is_digit(static_cast<char>(c))) {
         Number num = parse_number();
         switch (num.kind) {
-          case NumberKind::I64: found = "integer `" + std::to_string(num.i) + "`"; break;
-          case NumberKind::U64: found = "integer `" + std::to_string(num.u) + "`"; break;
-          case NumberKind::F64: found = "floating point `" + format_plain_double(num.d) + "`"; break;
+          case NumberKind::I64:
+            found = "integer `" + std::to_string(num.i) + "`";
+            break;
+          case NumberKind::U64:
+            found = "integer `" + std::to_string(num.u) + "`";
+            break;
+          case NumberKind::F64:
+            found = "floating point `" + format_plain_double(num.d) + "`";
+            break;
         }
         break;
       }
@@ -637,9 +678,12 @@ double Reader::read_f64(std::string_view expected) {
   if (c != '-' && !is_digit(static_cast<char>(c))) fail_invalid_type(expected);
   Number num = parse_number();
   switch (num.kind) {
-    case NumberKind::I64: return static_cast<double>(num.i);
-    case NumberKind::U64: return static_cast<double>(num.u);
-    case NumberKind::F64: return num.d;
+    case NumberKind::I64:
+      return static_cast<double>(num.i);
+    case NumberKind::U64:
+      return static_cast<double>(num.u);
+    case NumberKind::F64:
+      return num.d;
   }
   return num.d;
 }

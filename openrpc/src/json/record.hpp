@@ -102,8 +102,8 @@ struct Codec<boost::json::value> {
 
 // A value kept as its place in the text, to be read later (for example once its type is known).
 struct RawValue {
-  std::string_view text;  // the value's own text
-  std::size_t offset = 0; // where it starts in the whole text
+  std::string_view text;   // the value's own text
+  std::size_t offset = 0;  // where it starts in the whole text
 };
 
 template <>

@@ -9,8 +9,9 @@
 namespace openrpc::json {
 
 struct Utf8Fault {
-  std::size_t valid_up_to;             // length of the valid prefix
-  std::optional<std::size_t> length;   // length of the invalid sequence; none when truncated at the end
+  std::size_t valid_up_to;  // length of the valid prefix
+  std::optional<std::size_t>
+      length;  // length of the invalid sequence; none when truncated at the end
 };
 
 std::optional<Utf8Fault> check_utf8(std::string_view bytes);
@@ -19,7 +20,9 @@ std::optional<Utf8Fault> check_utf8(std::string_view bytes);
 // "incomplete utf-8 byte sequence from index {i}".
 std::string describe(const Utf8Fault& fault);
 
-inline bool is_valid_utf8(std::string_view bytes) { return !check_utf8(bytes); }
+inline bool is_valid_utf8(std::string_view bytes) {
+  return !check_utf8(bytes);
+}
 
 // The text with one U+FFFD in place of each maximal invalid subpart.
 std::string to_utf8_lossy(std::string_view bytes);

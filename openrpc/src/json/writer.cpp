@@ -72,13 +72,27 @@ void write_string(std::string& out, std::string_view s) {
     out.append(s.data() + run, i - run);
     run = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         out += "\\u00";
         out += hex[c >> 4];
@@ -124,12 +138,24 @@ void write_double(std::string& out, double v) {
 
 void write_value(std::string& out, const boost::json::value& v) {
   switch (v.kind()) {
-    case boost::json::kind::null: out += "null"; return;
-    case boost::json::kind::bool_: out += v.get_bool() ? "true" : "false"; return;
-    case boost::json::kind::int64: write_i64(out, v.get_int64()); return;
-    case boost::json::kind::uint64: write_u64(out, v.get_uint64()); return;
-    case boost::json::kind::double_: write_double(out, v.get_double()); return;
-    case boost::json::kind::string: write_string(out, v.get_string()); return;
+    case boost::json::kind::null:
+      out += "null";
+      return;
+    case boost::json::kind::bool_:
+      out += v.get_bool() ? "true" : "false";
+      return;
+    case boost::json::kind::int64:
+      write_i64(out, v.get_int64());
+      return;
+    case boost::json::kind::uint64:
+      write_u64(out, v.get_uint64());
+      return;
+    case boost::json::kind::double_:
+      write_double(out, v.get_double());
+      return;
+    case boost::json::kind::string:
+      write_string(out, v.get_string());
+      return;
     case boost::json::kind::array: {
       out += '[';
       bool first = true;

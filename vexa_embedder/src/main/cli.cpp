@@ -1,6 +1,5 @@
 #include "main/cli.hpp"
 
-
 #include "main/argument_scan.hpp"
 #include "main/decimal_int.hpp"
 #include "main/embedder_service.hpp"
