@@ -2,19 +2,19 @@
 // A small HTTP/1.1 server over any stream protocol (Unix or TCP) on a single-threaded
 // io_context. Each connection is one coroutine that serves requests until the peer closes;
 // a connection that closes before sending anything (a liveness probe) is simply dropped.
+//
+// The server is compiled once, in http_server.cpp, for the two protocols the stand-ins use:
+// its Beast reading and writing coroutines are the costliest code to compile here.
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <utility>
 
 namespace standins {
 
@@ -35,70 +35,20 @@ class HttpServer {
 
   static constexpr std::size_t kBodyLimit = 16 * 1024 * 1024;
 
-  HttpServer(Acceptor acceptor, HttpHandler handler)
-      : acceptor_(std::move(acceptor)), handler_(std::move(handler)) {}
+  HttpServer(Acceptor acceptor, HttpHandler handler);
 
-  void start() {
-    boost::asio::co_spawn(acceptor_.get_executor(), accept_loop(), boost::asio::detached);
-  }
-
-  void stop() {
-    boost::system::error_code ignored;
-    acceptor_.close(ignored);
-  }
+  void start();
+  void stop();
 
  private:
-  boost::asio::awaitable<void> accept_loop() {
-    const auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
-    while (acceptor_.is_open()) {
-      auto [ec, socket] = co_await acceptor_.async_accept(token);
-      if (ec) {
-        if (!acceptor_.is_open()) co_return;
-        continue;
-      }
-      boost::asio::co_spawn(acceptor_.get_executor(), serve(std::move(socket)),
-                            boost::asio::detached);
-    }
-  }
-
-// With sanitizers on, GCC 12 inlines Asio's frame allocator into this coroutine and takes its
-// aligned allocation and matching release for a mismatched pair.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-  boost::asio::awaitable<void> serve(Socket socket) {
-    const auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
-    boost::beast::flat_buffer buffer;
-    for (;;) {
-      http::request_parser<http::string_body> parser;
-      parser.body_limit(kBodyLimit);
-      auto [read_ec, read_bytes] = co_await http::async_read(socket, buffer, parser, token);
-      (void)read_bytes;
-      if (read_ec) {
-        // A peer that closes between requests is the normal end; anything else is a request
-        // this server cannot read, answered once before closing.
-        if (read_ec != http::error::end_of_stream && parser.got_some()) {
-          HttpResponse bad{http::status::bad_request, 11};
-          bad.set(http::field::content_type, "text/plain");
-          bad.body() = "Bad request: " + read_ec.message() + "\n";
-          bad.keep_alive(false);
-          bad.prepare_payload();
-          co_await http::async_write(socket, bad, token);
-        }
-        break;
-      }
-      HttpResponse response = co_await handler_(parser.release());
-      auto [write_ec, write_bytes] = co_await http::async_write(socket, response, token);
-      (void)write_bytes;
-      if (write_ec || !response.keep_alive()) break;
-    }
-    boost::system::error_code ignored;
-    socket.shutdown(Socket::shutdown_both, ignored);
-    socket.close(ignored);
-  }
-#pragma GCC diagnostic pop
+  boost::asio::awaitable<void> accept_loop();
+  boost::asio::awaitable<void> serve(Socket socket);
 
   Acceptor acceptor_;
   HttpHandler handler_;
 };
+
+extern template class HttpServer<boost::asio::ip::tcp>;
+extern template class HttpServer<boost::asio::local::stream_protocol>;
 
 }  // namespace standins

@@ -1,12 +1,12 @@
 // vexa_embedder_server stand-in: the embedding service's JSON-RPC server on a Unix socket.
 
+#include "common/command_line.hpp"
 #include "common/http_server.hpp"
 #include "common/rpc_http.hpp"
 #include "common/shutdown_signals.hpp"
 #include "common/socket_paths.hpp"
 #include "embedder_server/embedder_service.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <exception>
@@ -22,12 +22,12 @@ int main(int argc, char** argv) {
   std::string data_dir = socket_dir;
   std::string corpus = VEXA_STANDIN_CORPUS;
 
-  CLI::App app{"Stand-in embedding service: JSON-RPC 2.0 over HTTP on a Unix socket"};
-  app.add_option("--socket", socket_path, "Unix socket to listen on")->capture_default_str();
-  app.add_option("--data-dir", data_dir, "Directory of the corpus store file")
-      ->capture_default_str();
-  app.add_option("--corpus", corpus, "Bundled corpus file (JSON lines)")->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  standins::CommandLine command_line{
+      "Stand-in embedding service: JSON-RPC 2.0 over HTTP on a Unix socket"};
+  command_line.add_option("--socket", socket_path, "Unix socket to listen on");
+  command_line.add_option("--data-dir", data_dir, "Directory of the corpus store file");
+  command_line.add_option("--corpus", corpus, "Bundled corpus file (JSON lines)");
+  if (const auto status = command_line.parse(argc, argv)) return *status;
 
   try {
     boost::asio::io_context io;

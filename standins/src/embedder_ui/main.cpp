@@ -1,10 +1,10 @@
 // vexa_embedder_ui stand-in: a tiny page on {socket dir}/vexa_embedder/ui.sock.
 
+#include "common/command_line.hpp"
 #include "common/http_server.hpp"
 #include "common/shutdown_signals.hpp"
 #include "common/socket_paths.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <exception>
@@ -30,9 +30,10 @@ boost::asio::awaitable<standins::HttpResponse> answer(standins::HttpRequest requ
 
 int main(int argc, char** argv) {
   std::string socket_path = standins::service_socket_dir() + "/vexa_embedder/ui.sock";
-  CLI::App app{"Stand-in user interface: a static page over HTTP on a Unix socket"};
-  app.add_option("--socket", socket_path, "Unix socket to listen on")->capture_default_str();
-  CLI11_PARSE(app, argc, argv);
+  standins::CommandLine command_line{
+      "Stand-in user interface: a static page over HTTP on a Unix socket"};
+  command_line.add_option("--socket", socket_path, "Unix socket to listen on");
+  if (const auto status = command_line.parse(argc, argv)) return *status;
 
   try {
     boost::asio::io_context io;

@@ -1,11 +1,11 @@
 // vexa_embedderd stand-in: the embedding daemon, reduced to its health endpoint on
 // 127.0.0.1:$VEXA_EMBEDDERD_PORT (8092 by default).
 
+#include "common/command_line.hpp"
 #include "common/http_server.hpp"
 #include "common/shutdown_signals.hpp"
 #include "common/socket_paths.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <exception>
@@ -29,11 +29,10 @@ boost::asio::awaitable<standins::HttpResponse> answer(standins::HttpRequest requ
 
 int main(int argc, char** argv) {
   unsigned port = standins::embedderd_port();
-  CLI::App app{"Stand-in embedding daemon: answers GET /health on the loopback interface"};
-  app.add_option("--port", port, "TCP port on 127.0.0.1")
-      ->capture_default_str()
-      ->check(CLI::Range(0u, 65535u));
-  CLI11_PARSE(app, argc, argv);
+  standins::CommandLine command_line{
+      "Stand-in embedding daemon: answers GET /health on the loopback interface"};
+  command_line.add_port_option("--port", port, "TCP port on 127.0.0.1");
+  if (const auto status = command_line.parse(argc, argv)) return *status;
 
   try {
     boost::asio::io_context io;

@@ -1,6 +1,7 @@
 // vexa_proc stand-in: a small process manager with the JSON-RPC methods that vexa_embedder
 // uses, on the socket where vexa_embedder looks for it.
 
+#include "common/command_line.hpp"
 #include "common/http_server.hpp"
 #include "common/rpc_http.hpp"
 #include "common/shutdown_signals.hpp"
@@ -8,7 +9,6 @@
 #include "proc/proc_methods.hpp"
 #include "proc/supervisor.hpp"
 
-#include <CLI/CLI.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -19,11 +19,13 @@
 int main(int argc, char** argv) {
   std::string socket_path = standins::proc_socket_path();
   std::string state_dir;
-  CLI::App app{"Stand-in vexa_proc process manager: JSON-RPC 2.0 over HTTP on a Unix socket"};
-  app.add_option("--socket", socket_path, "Unix socket to listen on")->capture_default_str();
-  app.add_option("--state-dir", state_dir,
-                 "Directory for the programs' log files (default: the socket's directory)");
-  CLI11_PARSE(app, argc, argv);
+  standins::CommandLine command_line{
+      "Stand-in vexa_proc process manager: JSON-RPC 2.0 over HTTP on a Unix socket"};
+  command_line.add_option("--socket", socket_path, "Unix socket to listen on");
+  command_line.add_option_without_default(
+      "--state-dir", state_dir,
+      "Directory for the programs' log files (default: the socket's directory)");
+  if (const auto status = command_line.parse(argc, argv)) return *status;
   if (state_dir.empty()) {
     const auto slash = socket_path.find_last_of('/');
     state_dir = slash == std::string::npos ? "." : socket_path.substr(0, slash);
