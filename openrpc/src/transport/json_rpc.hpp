@@ -86,7 +86,9 @@ R parse_rpc_response(std::string_view body) {
     return json::Codec<R>::read(reader);
   } catch (const json::JsonError& e) {
     // The fault is told without its place: the result is a value of its own, not the body.
-    throw OpenRpcError::deserialization("Failed to deserialize result: " + e.message());
+    std::string message = "Failed to deserialize result: ";
+    message += e.message();  // appended: GCC 12 warns wrongly on "literal" + std::string here
+    throw OpenRpcError::deserialization(std::move(message));
   }
 }
 
