@@ -1,5 +1,6 @@
 // The HTTP exchange over a Unix socket, against the scriptable test peer.
 
+#include "test_peers/run_coroutine.hpp"
 #include "test_peers/test_peer.hpp"
 #include "transport/http_post_unix.hpp"
 #include "transport/open_rpc_transport.hpp"
@@ -47,28 +48,7 @@ struct TextParams {
   }
 };
 
-// Runs one operation to completion on a fresh loop. (co_spawn's own future needs a default
-// constructible result, which a transport is not.)
-template <class T>
-T run(asio::awaitable<T> task) {
-  asio::io_context io;
-  std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-  std::exception_ptr error;
-  asio::co_spawn(
-      io,
-      [&]() -> asio::awaitable<void> {
-        if constexpr (std::is_void_v<T>) {
-          co_await std::move(task);
-          result.emplace(true);
-        } else {
-          result.emplace(co_await std::move(task));
-        }
-      },
-      [&](std::exception_ptr e) { error = e; });
-  io.run();
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
+using test_peers::run;
 
 template <class T>
 OpenRpcError error_of(asio::awaitable<T> task) {
