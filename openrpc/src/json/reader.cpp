@@ -503,29 +503,30 @@ void Reader::begin_object() {
   first_ = true;
 }
 
-bool Reader::next_key(std::string_view& key) {
+bool Reader::next_item(char close, const char* eof_inside, const char* expected_separator) {
   int c = peek();
   if (first_) {
     first_ = false;
-    if (c == '}') {
-      ++pos_;
-      leave();
-      return false;
-    }
-  } else {
-    if (c == -1) fail_eof("EOF while parsing an object");
-    if (c == '}') {
-      ++pos_;
-      leave();
-      return false;
-    }
-    if (c != ',') fail_at(pos_, "expected `,` or `}`");
+  } else if (c != close) {
+    if (c == -1) fail_eof(eof_inside);
+    if (c != ',') fail_at(pos_, expected_separator);
     ++pos_;
     c = peek();
-    if (c == '}') fail_at(pos_, "trailing comma");
+    if (c == close) fail_at(pos_, "trailing comma");
     if (c == -1) fail_eof("EOF while parsing a value");
+    return true;
   }
-  if (c != '"') fail_at(pos_, "key must be a string");
+  if (c == close) {
+    ++pos_;
+    leave();
+    return false;
+  }
+  return true;
+}
+
+bool Reader::next_key(std::string_view& key) {
+  if (!next_item('}', "EOF while parsing an object", "expected `,` or `}`")) return false;
+  if (peek() != '"') fail_at(pos_, "key must be a string");
   key = parse_string_view();
   return true;
 }
@@ -546,28 +547,7 @@ void Reader::begin_array() {
 }
 
 bool Reader::next_element() {
-  int c = peek();
-  if (first_) {
-    first_ = false;
-    if (c == ']') {
-      ++pos_;
-      leave();
-      return false;
-    }
-    return true;
-  }
-  if (c == -1) fail_eof("EOF while parsing a list");
-  if (c == ']') {
-    ++pos_;
-    leave();
-    return false;
-  }
-  if (c != ',') fail_at(pos_, "expected `,` or `]`");
-  ++pos_;
-  c = peek();
-  if (c == ']') fail_at(pos_, "trailing comma");
-  if (c == -1) fail_eof("EOF while parsing a value");
-  return true;
+  return next_item(']', "EOF while parsing a list", "expected `,` or `]`");
 }
 
 // ---- typed scalars -------------------------------------------------------------------------

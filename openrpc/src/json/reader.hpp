@@ -99,6 +99,9 @@ class Reader {
   // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
   std::string_view parse_string_view();
   void parse_literal(std::string_view rest);
+  // Consumes the separator before the next item of an array or object and returns true, or
+  // consumes the closing bracket and returns false.
+  bool next_item(char close, const char* eof_inside, const char* expected_separator);
   void enter();
   void leave() { --depth_; }
   [[noreturn]] void fail_eof(std::string message) const { fail_at(text_.size(), message); }
