@@ -9,7 +9,10 @@ jobs=$(nproc)
 scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON
+# -O1 with line tables only: the sanitizers' reports keep their file and line, and the build
+# takes far less time than at -O2 with full debug information.
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure
