@@ -33,10 +33,6 @@ OpenRpcError connect_failed(std::string_view path, std::string_view reason) {
   return OpenRpcError::connection(std::move(message));
 }
 
-OpenRpcError handshake_failed(std::string_view reason) {
-  return OpenRpcError::connection("HTTP handshake failed: " + std::string(reason));
-}
-
 OpenRpcError build_failed(std::string_view reason) {
   return OpenRpcError::transport("Failed to build request: " + std::string(reason));
 }

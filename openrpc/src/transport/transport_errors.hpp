@@ -18,8 +18,6 @@ std::string describe(const boost::system::error_code& ec);
 
 // Connection: "Failed to connect to {path}: {reason}".
 OpenRpcError connect_failed(std::string_view path, std::string_view reason);
-// Connection: "HTTP handshake failed: {reason}".
-OpenRpcError handshake_failed(std::string_view reason);
 // Transport: "Failed to build request: {reason}".
 OpenRpcError build_failed(std::string_view reason);
 // Transport: "Request failed: {reason}".
