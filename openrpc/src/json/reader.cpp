@@ -158,9 +158,11 @@ int Reader::peek() {
   return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : -1;
 }
 
-void Reader::fail_here(std::string message) const {
+void Reader::fail_after(std::size_t end, std::string message) const {
+  // Line and column of the position just past `end` bytes: columns count bytes since the last
+  // line feed, so a fault at the first byte of a line is column 1 and the end of "" column 0.
   std::size_t line = 1, column = 0;
-  for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+  for (std::size_t i = 0; i < end && i < text_.size(); ++i) {
     if (text_[i] == '\n') {
       ++line;
       column = 0;
@@ -171,18 +173,12 @@ void Reader::fail_here(std::string message) const {
   throw JsonError(std::move(message), line, column);
 }
 
+void Reader::fail_here(std::string message) const {
+  fail_after(pos_, std::move(message));
+}
+
 void Reader::fail_at(std::size_t index, std::string message) const {
-  std::size_t end = index < text_.size() ? index + 1 : text_.size();
-  std::size_t line = 1, column = 0;
-  for (std::size_t i = 0; i < end; ++i) {
-    if (text_[i] == '\n') {
-      ++line;
-      column = 0;
-    } else {
-      ++column;
-    }
-  }
-  throw JsonError(std::move(message), line, column);
+  fail_after(index < text_.size() ? index + 1 : text_.size(), std::move(message));
 }
 
 void Reader::expect_end() {

@@ -95,6 +95,7 @@ class Reader {
   };
 
   void skip_ws();
+  [[noreturn]] void fail_after(std::size_t end, std::string message) const;
   Number parse_number();
   // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
   std::string_view parse_string_view();
