@@ -1,6 +1,6 @@
 // run_program, the helper that the end-to-end tests run the executable with.
 
-#include "test_peers/run_program.hpp"
+#include "test_support/run_program.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 
 namespace {
 
-using test_peers::run_program;
-using test_peers::RunOptions;
+using test_support::run_program;
+using test_support::RunOptions;
 
-test_peers::RunResult sh(const std::string& script, const RunOptions& options = {}) {
+test_support::RunResult sh(const std::string& script, const RunOptions& options = {}) {
   return run_program("/bin/sh", {"-c", script}, options);
 }
 

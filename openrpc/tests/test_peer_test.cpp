@@ -1,6 +1,6 @@
 // The scriptable test peer that the transport and client tests rely on.
 
-#include "test_peers/test_peer.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>
@@ -16,8 +16,8 @@
 
 namespace {
 
-using test_peers::Reply;
-using test_peers::TestPeer;
+using test_support::Reply;
+using test_support::TestPeer;
 namespace asio = boost::asio;
 using Socket = asio::local::stream_protocol::socket;
 

@@ -1,7 +1,7 @@
 // The HTTP exchange over a Unix socket, against the scriptable test peer.
 
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/test_peer.hpp"
 #include "transport/http_post_unix.hpp"
 #include "transport/open_rpc_transport.hpp"
 
@@ -28,8 +28,8 @@ namespace {
 
 using openrpc::OpenRpcError;
 using openrpc::OpenRpcTransport;
-using test_peers::Reply;
-using test_peers::TestPeer;
+using test_support::Reply;
+using test_support::TestPeer;
 namespace asio = boost::asio;
 
 struct ValueResult {
@@ -48,7 +48,7 @@ struct TextParams {
   }
 };
 
-using test_peers::run;
+using test_support::run;
 
 template <class T>
 OpenRpcError error_of(asio::awaitable<T> task) {

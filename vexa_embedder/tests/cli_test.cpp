@@ -1,9 +1,9 @@
 // The command-line grammar: what each command line parses into, and the exact help screens and
 // usage errors.
 
-#include "main/cli.hpp"
-#include "main/decimal_int.hpp"
-#include "main/suggestion.hpp"
+#include "main/command_line/cli.hpp"
+#include "main/command_line/decimal_int.hpp"
+#include "main/command_line/suggestion.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // End-to-end cases for the service commands: each runs the built vexa_embedder against a test
 // peer and checks everything the program shows and sends.
 
-#include "test_peers/run_program.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_program.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ struct CommandCase {
   std::vector<std::string> args{};  // after "-s <peer socket>"
   // The peer's answer: a result, or any reply; neither means nothing is scripted.
   std::string result{};
-  std::optional<test_peers::Reply> reply{};
+  std::optional<test_support::Reply> reply{};
   // The one request expected; an empty method means that no request may arrive.
   std::string method{};
   std::string params{};
@@ -37,22 +37,22 @@ inline std::string request_body(const std::string& method, const std::string& pa
 
 inline void run_case(const CommandCase& c) {
   SCOPED_TRACE(c.name);
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
   if (c.reply) {
     peer.push(*c.reply);
   } else if (!c.result.empty()) {
-    peer.push(test_peers::Reply::result(c.result));
+    peer.push(test_support::Reply::result(c.result));
   }
   std::vector<std::string> args{"-s", peer.socket_path()};
   args.insert(args.end(), c.args.begin(), c.args.end());
-  test_peers::RunOptions options;
+  test_support::RunOptions options;
   options.input = c.input;
-  test_peers::RunResult run =
-      test_peers::run_program(test_peers::vexa_embedder_path(), args, options);
+  test_support::RunResult run =
+      test_support::run_program(test_support::vexa_embedder_path(), args, options);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);
-  std::vector<test_peers::Request> requests = peer.requests();
+  std::vector<test_support::Request> requests = peer.requests();
   if (c.method.empty()) {
     EXPECT_TRUE(requests.empty()) << requests.front().body;
   } else {

@@ -3,7 +3,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 const std::string kEmptySummary =
     "\n"

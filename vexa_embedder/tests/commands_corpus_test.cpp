@@ -3,7 +3,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 constexpr const char* kDownloading = "Downloading TriviaQA corpus...\n";
 
@@ -134,12 +134,12 @@ TEST(CorpusCommandsTest, Load) {
 }
 
 TEST(CorpusCommandsTest, NothingIsPrintedWithoutAService) {
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
   std::string path = peer.socket_path();
   peer.stop();
   for (const char* command : {"corpus-download", "corpus-stats", "corpus-load"}) {
     SCOPED_TRACE(command);
-    auto run = test_peers::run_program(test_peers::vexa_embedder_path(), {"-s", path, command});
+    auto run = test_support::run_program(test_support::vexa_embedder_path(), {"-s", path, command});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("Error: Connection error: Failed to connect to " + path + ": ", 0), 0u)
         << run.err;

@@ -3,7 +3,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 TEST(DocumentCommandsTest, Add) {
   run_cases({
@@ -137,11 +137,11 @@ TEST(DocumentCommandsTest, Clear) {
 }
 
 // Runs vexa_embedder through the shell so that its standard streams can be redirected.
-test_peers::RunResult run_redirected(const std::string& socket, const std::string& redirects) {
+test_support::RunResult run_redirected(const std::string& socket, const std::string& redirects) {
   std::string script = "exec \"$0\" -s \"$1\" clear ";
   script += redirects;
-  return test_peers::run_program("/bin/sh",
-                                 {"-c", script, test_peers::vexa_embedder_path(), socket});
+  return test_support::run_program("/bin/sh",
+                                 {"-c", script, test_support::vexa_embedder_path(), socket});
 }
 
 TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {
@@ -156,7 +156,7 @@ TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.redirects);
-    test_peers::TestPeer peer;
+    test_support::TestPeer peer;
     peer.push(Reply::result("{}"));
     auto run = run_redirected(peer.socket_path(), c.redirects);
     EXPECT_EQ(run.out + run.err, c.err);
@@ -176,15 +176,15 @@ TEST(DocumentCommandsTest, ClearLeavesTheRestOfTheInputUnread) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.flags);
-    test_peers::TestPeer peer;
+    test_support::TestPeer peer;
     peer.push(Reply::result("{}"));
     // The shell reads what is left of the same standard input after the program.
     std::string script = "\"$0\" -s \"$1\" clear ";
     script.append(c.flags).append("; IFS= read -r rest; printf '[%s]' \"$rest\"");
-    test_peers::RunOptions options;
+    test_support::RunOptions options;
     options.input = c.input;
-    auto run = test_peers::run_program(
-        "/bin/sh", {"-c", script, test_peers::vexa_embedder_path(), peer.socket_path()}, options);
+    auto run = test_support::run_program(
+        "/bin/sh", {"-c", script, test_support::vexa_embedder_path(), peer.socket_path()}, options);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);

@@ -3,7 +3,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 // A result whose one embedding holds `count` values 0.5, 1.5, 2.5, ...
 std::string embedding_of(int count) {

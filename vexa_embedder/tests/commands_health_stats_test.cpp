@@ -3,7 +3,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 TEST(HealthStatsCommandsTest, Health) {
   run_cases({

@@ -8,7 +8,7 @@
 namespace vexa_cli::testing {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 
 TEST(SearchRerankCommandsTest, Search) {
   run_cases({

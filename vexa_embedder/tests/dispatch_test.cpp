@@ -3,8 +3,8 @@
 
 #include "main/dispatch.hpp"
 
-#include "test_peers/run_program.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_program.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,14 @@
 namespace vexa_cli {
 namespace {
 
-using test_peers::Reply;
-using test_peers::run_program;
-using test_peers::RunOptions;
-using test_peers::RunResult;
-using test_peers::TestPeer;
+using test_support::Reply;
+using test_support::run_program;
+using test_support::RunOptions;
+using test_support::RunResult;
+using test_support::TestPeer;
 
 RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return run_program(test_peers::vexa_embedder_path(), args, options);
+  return run_program(test_support::vexa_embedder_path(), args, options);
 }
 
 constexpr const char* kNowhere = "/nonexistent-vexa-test/rpc.sock";
@@ -182,7 +182,7 @@ TEST(Program, StopsQuietlyWhenTheReaderOfItsOutputGoesAway) {
 RunResult run_redirected(const std::string& redirections, const std::vector<std::string>& args,
                          const RunOptions& options = {}) {
   std::vector<std::string> shell_args{"-c", "exec \"$0\" \"$@\" " + redirections,
-                                      test_peers::vexa_embedder_path()};
+                                      test_support::vexa_embedder_path()};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   return run_program("/bin/sh", shell_args, options);
 }

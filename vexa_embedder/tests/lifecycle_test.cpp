@@ -1,13 +1,13 @@
-#include "main/lifecycle.hpp"
+#include "main/lifecycle/lifecycle.hpp"
 #include "builders/service_build_result.hpp"
 #include "factory/error.hpp"
 #include "factory/factory.hpp"
 #include "json/record.hpp"
-#include "main/embedder_service.hpp"
+#include "main/lifecycle/embedder_service.hpp"
 #include "openrpc_client/records.hpp"
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/run_program.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/run_program.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
@@ -27,7 +27,7 @@
 namespace vexa_cli {
 namespace {
 
-using test_peers::Reply;
+using test_support::Reply;
 using vexa_proc_sdk::ActionSetInput;
 using vexa_proc_sdk::ServiceSetInput;
 using Env = std::map<std::string, std::string>;
@@ -217,7 +217,7 @@ class Captured {
   int write_ = -1;
 };
 
-using test_peers::run;
+using test_support::run;
 
 std::string failure(boost::asio::awaitable<void> operation) {
   try {
@@ -285,7 +285,7 @@ class LifecycleTest : public ::testing::Test {
     return out;
   }
 
-  std::optional<test_peers::TestPeer> peer;
+  std::optional<test_support::TestPeer> peer;
   Captured captured;
 };
 
@@ -390,17 +390,17 @@ TEST(Lifecycle, WithoutAProcessManagerBothOperationsFailToConnect) {
 
 class LifecycleProgramTest : public ::testing::Test {
  protected:
-  test_peers::RunResult vexa(const std::vector<std::string>& args, Env env = {}) {
-    test_peers::RunOptions options;
+  test_support::RunResult vexa(const std::vector<std::string>& args, Env env = {}) {
+    test_support::RunOptions options;
     options.env["VEXA_PROC_SOCKET"] = peer.socket_path();
     options.env["VEXA_SOCKET_DIR"] = std::nullopt;
     options.env["VEXA_EMBEDDERD_PORT"] = std::nullopt;
     options.env["HOME"] = std::nullopt;
     for (auto& [k, v] : env) options.env[k] = v;
-    return test_peers::run_program(test_peers::vexa_embedder_path(), args, options);
+    return test_support::run_program(test_support::vexa_embedder_path(), args, options);
   }
   // Its directory holds no process-manager socket.
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
 };
 
 TEST_F(LifecycleProgramTest, StartSendsTheDefinitionForTheEnvironment) {
@@ -417,14 +417,14 @@ TEST_F(LifecycleProgramTest, StartSendsTheDefinitionForTheEnvironment) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected.port + " " + c.expected.sockets);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("action.set", {Reply::result(R"({"ok":true})")});
     one.on_method("service.set", {Reply::result(R"({"ok":true})")});
     one.on_method("service.restart", {Reply::result(R"({"job_id":3,"ok":true})")});
     one.on_method("service.status", {Reply::result(R"({"state":"ok","pid":77})")});
     Env env = c.env;
     env["VEXA_PROC_SOCKET"] = one.socket_path();
-    test_peers::RunResult r = vexa({"--start"}, env);
+    test_support::RunResult r = vexa({"--start"}, env);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "vexa_embedder started (pid: Some(77))\nvexa_embedder started successfully\n");
@@ -445,12 +445,12 @@ TEST_F(LifecycleProgramTest, ProgramPathsFollowTheRunningExecutable) {
     std::string dir;
     ~Cleanup() { fs::remove_all(dir); }
   } cleanup{scratch};
-  fs::create_symlink(test_peers::vexa_embedder_path(), scratch + "/vexa_embedder");
+  fs::create_symlink(test_support::vexa_embedder_path(), scratch + "/vexa_embedder");
   const std::string odd_dir = scratch +
                               "/b\xff\xc3"
                               "d";
   fs::create_directory(odd_dir);
-  fs::copy_file(test_peers::vexa_embedder_path(), odd_dir + "/vexa_embedder");
+  fs::copy_file(test_support::vexa_embedder_path(), odd_dir + "/vexa_embedder");
 
   const std::pair<std::string, std::string> cases[] = {
       {scratch + "/vexa_embedder", bin_dir()},
@@ -459,17 +459,17 @@ TEST_F(LifecycleProgramTest, ProgramPathsFollowTheRunningExecutable) {
   };
   for (const auto& [program, dir] : cases) {
     SCOPED_TRACE(program);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("action.set", {Reply::result(R"({"ok":true})")});
     one.on_method("service.set", {Reply::result(R"({"ok":true})")});
     one.on_method("service.restart", {Reply::result(R"({"job_id":3,"ok":true})")});
     one.on_method("service.status", {Reply::result(R"({"state":"running","pid":1})")});
-    test_peers::RunOptions options;
+    test_support::RunOptions options;
     options.env["VEXA_PROC_SOCKET"] = one.socket_path();
     options.env["VEXA_SOCKET_DIR"] = std::nullopt;
     options.env["VEXA_EMBEDDERD_PORT"] = std::nullopt;
     options.env["HOME"] = std::nullopt;
-    test_peers::RunResult r = test_peers::run_program(program, {"--start"}, options);
+    test_support::RunResult r = test_support::run_program(program, {"--start"}, options);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     std::vector<std::string> got;
@@ -514,9 +514,9 @@ TEST_F(LifecycleProgramTest, StartFailuresAreReportedOnStandardError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     for (const auto& [method, replies] : c.script) one.on_method(method, replies);
-    test_peers::RunResult r = vexa({"--start"}, {{"VEXA_PROC_SOCKET", one.socket_path()}});
+    test_support::RunResult r = vexa({"--start"}, {{"VEXA_PROC_SOCKET", one.socket_path()}});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "Failed to start vexa_embedder: " + c.message + "\n");
@@ -570,10 +570,10 @@ TEST_F(LifecycleProgramTest, StopReportsEachOutcome) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err.empty() ? c.out : c.err);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("service.status", c.statuses);
     if (!c.stops.empty()) one.on_method("service.stop", c.stops);
-    test_peers::RunResult r = vexa({"--stop"}, {{"VEXA_PROC_SOCKET", one.socket_path()}});
+    test_support::RunResult r = vexa({"--stop"}, {{"VEXA_PROC_SOCKET", one.socket_path()}});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -586,16 +586,16 @@ TEST_F(LifecycleProgramTest, WithoutAProcessManagerNothingIsSent) {
   const std::string reason = "failed to connect to default socket " + path +
                              ": Connection error: Failed to connect to " + path +
                              ": No such file or directory (os error 2)\n";
-  test_peers::RunResult start = vexa({"--start"}, {{"VEXA_PROC_SOCKET", path}});
+  test_support::RunResult start = vexa({"--start"}, {{"VEXA_PROC_SOCKET", path}});
   EXPECT_EQ(start.status, 1);
   EXPECT_EQ(start.out, "");
   EXPECT_EQ(start.err, "Failed to start vexa_embedder: " + reason);
-  test_peers::RunResult stop = vexa({"--stop"}, {{"VEXA_PROC_SOCKET", path}});
+  test_support::RunResult stop = vexa({"--stop"}, {{"VEXA_PROC_SOCKET", path}});
   EXPECT_EQ(stop.status, 1);
   EXPECT_EQ(stop.out, "");
   EXPECT_EQ(stop.err, "Failed to stop vexa_embedder: " + reason);
   // Discovery from the socket directory when VEXA_PROC_SOCKET is unset.
-  test_peers::RunResult found =
+  test_support::RunResult found =
       vexa({"--stop"}, {{"VEXA_PROC_SOCKET", "\xff"}, {"VEXA_SOCKET_DIR", peer.directory() + "/"}});
   EXPECT_EQ(found.err, "Failed to stop vexa_embedder: failed to connect to default socket " +
                            peer.directory() +

@@ -1,8 +1,8 @@
 #include "lib/client.hpp"
 
 #include "error/open_rpc_error.hpp"
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -17,14 +17,14 @@
 
 namespace {
 
-using test_peers::Reply;
-using test_peers::TestPeer;
+using test_support::Reply;
+using test_support::TestPeer;
 using vexa_embedder_sdk::JsonValues;
 using vexa_embedder_sdk::VexaEmbedderClient;
 template <class T>
 using Task = boost::asio::awaitable<T>;
 
-using test_peers::run;
+using test_support::run;
 
 // Connects to `path` and runs `op` with the client.
 template <class R>

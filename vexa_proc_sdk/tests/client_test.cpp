@@ -1,8 +1,8 @@
 #include "openrpc_client/client.hpp"
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>
@@ -10,8 +10,8 @@
 namespace vexa_proc_sdk {
 namespace {
 
-using test_peers::Reply;
-using test_peers::run;
+using test_support::Reply;
+using test_support::run;
 
 class ClientTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class ClientTest : public ::testing::Test {
     return openrpc::OpenRpcError::transport("none");
   }
 
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
 };
 
 TEST_F(ClientTest, EachCallSendsItsMethodWithItsParamsAndConsecutiveIds) {
@@ -150,7 +150,7 @@ TEST_F(ClientTest, RequiredOrMistypedResultFieldsFailToDecode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method + " " + c.result);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method(c.method, {Reply::result(c.result)});
     VexaProcRPCAPIClient client = run(VexaProcRPCAPIClient::connect_socket(one.socket_path()));
     // Arguments in named locals: GCC 12 destroys some temporaries of a co_await expression

@@ -2,8 +2,8 @@
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
 #include "factory/error.hpp"
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
-using test_peers::Reply;
-using test_peers::run;
+using test_support::Reply;
+using test_support::run;
 using Methods = std::vector<std::string>;
 
 const std::string kOk = R"({"ok":true})";
@@ -65,7 +65,7 @@ class FactoryTest : public ::testing::Test {
     return {};
   }
 
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
   std::string printed;
   ProgressSink sink = [this](std::string_view line) { printed += line; };
   VexaProcFactory::Clock clock = [] { return steady_clock::now(); };
@@ -179,7 +179,7 @@ TEST_F(FactoryTest, RestartFailuresNameTheStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     for (const auto& [method, replies] : c.script) one.on_method(method, replies);
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));
     std::string message = failure(f.restart_service("svc", three_actions(), 5, sink), c.kind);
@@ -265,7 +265,7 @@ TEST_F(FactoryTest, TheDeadlineIsTestedBeforeEachPollOnly) {
 TEST_F(FactoryTest, StopSkipsTheStopRequestWhenAlreadyStopped) {
   for (const std::string word : {"exited", "halted", "created"}) {
     SCOPED_TRACE(word);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("service.status", {state(word)});
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));
     printed.clear();
@@ -281,7 +281,7 @@ TEST_F(FactoryTest, StopSendsTheStopRequestForEveryOtherStateAndWaits) {
       state("Exited"),  state("paused"), Reply::result("{}"), Reply::result(R"({"state":null})")};
   for (const Reply& first : first_states) {
     SCOPED_TRACE(first.body);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("service.status", {first, state("halted")});
     one.on_method("service.stop", {Reply::result(R"({"cancelled":0,"ok":false})")});
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));
@@ -342,7 +342,7 @@ TEST_F(FactoryTest, StopFailuresNameTheStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    test_peers::TestPeer one;
+    test_support::TestPeer one;
     one.on_method("service.status", c.statuses);
     if (!c.stops.empty()) one.on_method("service.stop", c.stops);
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));

@@ -1,8 +1,8 @@
 #include "factory/socket_discovery.hpp"
 #include "factory/error.hpp"
 #include "factory/factory_builder.hpp"
-#include "test_peers/run_coroutine.hpp"
-#include "test_peers/test_peer.hpp"
+#include "test_support/run_coroutine.hpp"
+#include "test_support/test_peer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(SocketDiscovery, JoinInsertsOneSeparatorOnlyWhereNeeded) {
 
 std::string connect_error(Env env) {
   try {
-    test_peers::run(VexaProcFactoryBuilder().environment(lookup(std::move(env))).connect());
+    test_support::run(VexaProcFactoryBuilder().environment(lookup(std::move(env))).connect());
   } catch (const Error& e) {
     EXPECT_EQ(e.kind(), Error::Kind::Connect);
     return e.what();
@@ -101,13 +101,13 @@ TEST(FactoryBuilder, ConnectsToTheSocketFoundThroughTheSocketDirectory) {
     std::string dir;
     ~Cleanup() { std::filesystem::remove_all(dir); }
   } cleanup{dir};
-  test_peers::TestPeer peer(dir + "/vexa_proc/rpc.sock");
-  peer.on_method("service.status", {test_peers::Reply::result(R"({"state":"running"})")});
+  test_support::TestPeer peer(dir + "/vexa_proc/rpc.sock");
+  peer.on_method("service.status", {test_support::Reply::result(R"({"state":"running"})")});
 
-  VexaProcFactory factory = test_peers::run(
+  VexaProcFactory factory = test_support::run(
       VexaProcFactoryBuilder().environment(lookup({{"VEXA_SOCKET_DIR", dir + "/"}})).connect());
   EXPECT_EQ(factory.client().socket_path(), dir + "/vexa_proc/rpc.sock");
-  EXPECT_EQ(test_peers::run(factory.client().service_status({"svc", std::nullopt})).state,
+  EXPECT_EQ(test_support::run(factory.client().service_status({"svc", std::nullopt})).state,
             "running");
   EXPECT_EQ(peer.methods(), std::vector<std::string>{"service.status"});
 }
@@ -125,22 +125,22 @@ TEST(FactoryBuilder, AnEmptySocketDirectoryMeansAPathInTheCurrentDirectory) {
       std::filesystem::remove_all(dir);
     }
   } cleanup{dir, before};
-  test_peers::TestPeer peer(dir + "/vexa_proc/rpc.sock");
-  peer.on_method("service.status", {test_peers::Reply::result(R"({"state":"halted"})")});
+  test_support::TestPeer peer(dir + "/vexa_proc/rpc.sock");
+  peer.on_method("service.status", {test_support::Reply::result(R"({"state":"halted"})")});
   std::filesystem::current_path(dir);
 
-  VexaProcFactory factory = test_peers::run(
+  VexaProcFactory factory = test_support::run(
       VexaProcFactoryBuilder().environment(lookup({{"VEXA_SOCKET_DIR", ""}})).connect());
   EXPECT_EQ(factory.client().socket_path(), "vexa_proc/rpc.sock");
-  EXPECT_EQ(test_peers::run(factory.client().service_status({"svc", std::nullopt})).state,
+  EXPECT_EQ(test_support::run(factory.client().service_status({"svc", std::nullopt})).state,
             "halted");
   EXPECT_EQ(peer.methods(), std::vector<std::string>{"service.status"});
 }
 
 TEST(FactoryBuilder, DefaultFactoryReadsTheProcessEnvironment) {
-  test_peers::TestPeer peer;
+  test_support::TestPeer peer;
   ::setenv("VEXA_PROC_SOCKET", peer.socket_path().c_str(), 1);
-  VexaProcFactory factory = test_peers::run(vexa_proc_factory());
+  VexaProcFactory factory = test_support::run(vexa_proc_factory());
   ::unsetenv("VEXA_PROC_SOCKET");
   EXPECT_EQ(factory.client().socket_path(), peer.socket_path());
   EXPECT_TRUE(peer.requests().empty());

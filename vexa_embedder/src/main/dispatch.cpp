@@ -3,7 +3,7 @@
 #include "cli/commands/commands.hpp"
 #include "lib/client.hpp"
 #include "main/error_report.hpp"
-#include "main/lifecycle.hpp"
+#include "main/lifecycle/lifecycle.hpp"
 
 #include <exception>
 #include <string>

@@ -2,7 +2,7 @@
 // What one invocation does once its command line is parsed: --start, --stop, or one command
 // with a connected client.
 
-#include "main/cli.hpp"
+#include "main/command_line/cli.hpp"
 #include "main/output.hpp"
 
 #include <boost/asio/awaitable.hpp>

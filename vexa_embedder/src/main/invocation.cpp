@@ -1,6 +1,6 @@
 #include "main/invocation.hpp"
 
-#include "main/cli.hpp"
+#include "main/command_line/cli.hpp"
 #include "main/dispatch.hpp"
 #include "main/error_report.hpp"
 

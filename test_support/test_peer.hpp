@@ -2,8 +2,8 @@
 // A scriptable JSON-RPC peer on a temporary Unix socket, for tests. It runs its own event loop
 // on a background thread, records every request and answers from a script.
 //
-//   test_peers::TestPeer peer;
-//   peer.push(test_peers::Reply::result(R"({"status":"ok"})"));
+//   test_support::TestPeer peer;
+//   peer.push(test_support::Reply::result(R"({"status":"ok"})"));
 //   ... run the client against peer.socket_path() ...
 //   EXPECT_EQ(peer.requests().at(0).body, R"({"jsonrpc":"2.0",...})");
 //
@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace test_peers {
+namespace test_support {
 
 struct Reply {
   enum class Framing { ContentLength, Chunked, CloseDelimited };
@@ -104,4 +104,4 @@ class TestPeer {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace test_peers
+}  // namespace test_support

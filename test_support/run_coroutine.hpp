@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace test_peers {
+namespace test_support {
 
 template <class T>
 T run(boost::asio::awaitable<T> operation) {
@@ -34,4 +34,4 @@ T run(boost::asio::awaitable<T> operation) {
   if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
 
-}  // namespace test_peers
+}  // namespace test_support

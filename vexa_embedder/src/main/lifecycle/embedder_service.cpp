@@ -1,10 +1,10 @@
-#include "main/embedder_service.hpp"
+#include "main/lifecycle/embedder_service.hpp"
 
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
 #include "factory/socket_discovery.hpp"
 #include "json/utf8.hpp"
-#include "main/lifecycle_error.hpp"
+#include "main/lifecycle/lifecycle_error.hpp"
 #include "transport/transport_errors.hpp"
 
 #include <boost/system/error_code.hpp>

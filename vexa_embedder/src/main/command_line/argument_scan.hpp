@@ -6,7 +6,7 @@
 // arguments last after "--". The canonical form sidesteps the parser's own readings of words
 // such as "-k=5", "--top-k=" or "++".
 
-#include "main/cli.hpp"
+#include "main/command_line/cli.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
-#include "main/lifecycle.hpp"
+#include "main/lifecycle/lifecycle.hpp"
 
 #include "factory/factory_builder.hpp"
-#include "main/embedder_service.hpp"
+#include "main/lifecycle/embedder_service.hpp"
 
 #include <string>
 #include <string_view>

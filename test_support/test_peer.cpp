@@ -1,4 +1,4 @@
-#include "test_peers/test_peer.hpp"
+#include "test_support/test_peer.hpp"
 
 #include "transport/http_status.hpp"
 
@@ -28,7 +28,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace test_peers {
+namespace test_support {
 namespace {
 
 namespace asio = boost::asio;
@@ -366,4 +366,4 @@ void TestPeer::stop() {
   impl_->stop();
 }
 
-}  // namespace test_peers
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "test_peers/run_program.hpp"
+#include "test_support/run_program.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace test_peers {
+namespace test_support {
 namespace {
 
 [[noreturn]] void fail(const std::string& what) {
@@ -208,4 +208,4 @@ std::string vexa_embedder_path() {
   return VEXA_EMBEDDER_BIN;
 }
 
-}  // namespace test_peers
+}  // namespace test_support

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace test_peers {
+namespace test_support {
 
 struct RunResult {
   std::string out;
@@ -28,4 +28,4 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
 // The path of the built vexa_embedder executable.
 std::string vexa_embedder_path();
 
-}  // namespace test_peers
+}  // namespace test_support

@@ -1,9 +1,9 @@
-#include "main/cli.hpp"
+#include "main/command_line/cli.hpp"
 
-#include "main/argument_scan.hpp"
-#include "main/decimal_int.hpp"
-#include "main/embedder_service.hpp"
-#include "main/grammar.hpp"
+#include "main/command_line/argument_scan.hpp"
+#include "main/command_line/decimal_int.hpp"
+#include "main/lifecycle/embedder_service.hpp"
+#include "main/command_line/grammar.hpp"
 
 #include <CLI/App.hpp>
 #include <CLI/Config.hpp>

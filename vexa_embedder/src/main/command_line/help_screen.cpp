@@ -1,4 +1,4 @@
-#include "main/help_screen.hpp"
+#include "main/command_line/help_screen.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "main/decimal_int.hpp"
+#include "main/command_line/decimal_int.hpp"
 
 namespace vexa_cli {
 

@@ -1,10 +1,10 @@
-#include "main/argument_scan.hpp"
+#include "main/command_line/argument_scan.hpp"
 
 #include "json/utf8.hpp"
-#include "main/decimal_int.hpp"
-#include "main/grammar.hpp"
-#include "main/help_screen.hpp"
-#include "main/suggestion.hpp"
+#include "main/command_line/decimal_int.hpp"
+#include "main/command_line/grammar.hpp"
+#include "main/command_line/help_screen.hpp"
+#include "main/command_line/suggestion.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "main/suggestion.hpp"
+#include "main/command_line/suggestion.hpp"
 
 #include <algorithm>
 #include <cstdint>
