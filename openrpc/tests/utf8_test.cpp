@@ -45,3 +45,38 @@ TEST(Utf8, LossyConversionReplacesEachMaximalSubpart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Utf8, DecodeGivesTheScalarValueAndItsLength) {
+  struct Case {
+    std::string bytes;
+    std::size_t at;
+    char32_t value;
+    std::size_t length;
+    bool valid;
+    bool truncated;
+  };
+  const Case cases[] = {
+      {"a", 0, U'a', 1, true, false},
+      {"x\xC3\xA9", 1, U'\u00E9', 2, true, false},
+      {"\xE2\x80\xA8", 0, U'\u2028', 3, true, false},
+      {"\xF0\x9F\x98\x80", 0, U'\U0001F600', 4, true, false},
+      {"\xF4\x8F\xBF\xBF", 0, U'\U0010FFFF', 4, true, false},
+      {"\xC0\xAF", 0, 0, 1, false, false},
+      {"\xED\xA0\x80", 0, 0, 1, false, false},
+      {"\xE2\x82x", 0, 0, 2, false, false},
+      {"\xF0\x9F\x98x", 0, 0, 3, false, false},
+      {"\xF0\x9F\x98", 0, 0, 3, false, true},
+      {"\x80", 0, 0, 1, false, false},
+  };
+  for (const auto& c : cases) {
+    const json::Utf8Step step = json::decode_utf8(c.bytes, c.at);
+    EXPECT_EQ(step.value, c.value) << c.bytes;
+    EXPECT_EQ(step.length, c.length) << c.bytes;
+    EXPECT_EQ(step.valid, c.valid) << c.bytes;
+    EXPECT_EQ(step.truncated, c.truncated) << c.bytes;
+  }
+}
+
+}  // namespace

@@ -2,50 +2,6 @@
 
 namespace openrpc::json {
 
-namespace {
-
-// Decodes one sequence at s[i]. Returns its length when valid; otherwise sets `bad` to the
-// length of the maximal subpart (1 to 3) and `truncated` when the text ended inside a sequence
-// that was valid so far.
-std::size_t step(std::string_view s, std::size_t i, std::size_t& bad, bool& truncated) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char c = b(i);
-  truncated = false;
-  if (c < 0x80) return 1;
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 2;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 3;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 4;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t k = 1; k < need; ++k) {
-    if (i + k >= s.size()) {
-      truncated = true;
-      bad = k;
-      return 0;
-    }
-    const unsigned char x = b(i + k);
-    const bool ok = k == 1 ? (x >= lo && x <= hi) : (x >= 0x80 && x <= 0xBF);
-    if (!ok) {
-      bad = k;
-      return 0;
-    }
-  }
-  return need;
-}
-
-}  // namespace
-
 std::optional<Utf8Fault> check_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
@@ -57,14 +13,12 @@ std::optional<Utf8Fault> check_utf8(std::string_view bytes) {
       i += 8;
     }
     if (i >= bytes.size()) break;
-    std::size_t bad = 0;
-    bool truncated = false;
-    std::size_t n = step(bytes, i, bad, truncated);
-    if (n == 0) {
-      if (truncated) return Utf8Fault{i, std::nullopt};
-      return Utf8Fault{i, bad};
+    const Utf8Step step = decode_utf8(bytes, i);
+    if (!step.valid) {
+      if (step.truncated) return Utf8Fault{i, std::nullopt};
+      return Utf8Fault{i, step.length};
     }
-    i += n;
+    i += step.length;
   }
   return std::nullopt;
 }
@@ -82,16 +36,13 @@ std::string to_utf8_lossy(std::string_view bytes) {
   out.reserve(bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    std::size_t bad = 0;
-    bool truncated = false;
-    std::size_t n = step(bytes, i, bad, truncated);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      i += bad;
+    const Utf8Step step = decode_utf8(bytes, i);
+    if (step.valid) {
+      out.append(bytes.data() + i, step.length);
     } else {
-      out.append(bytes.data() + i, n);
-      i += n;
+      out += "\xEF\xBF\xBD";
     }
+    i += step.length;
   }
   return out;
 }

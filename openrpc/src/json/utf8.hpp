@@ -1,5 +1,6 @@
 #pragma once
-// UTF-8 checks with the "maximal subpart" counting of invalid sequences.
+// UTF-8: the one decoder every reader of UTF-8 in the program uses, and the checks built on it
+// with the "maximal subpart" counting of invalid sequences.
 
 #include <cstddef>
 #include <optional>
@@ -7,6 +8,49 @@
 #include <string_view>
 
 namespace openrpc::json {
+
+// One step of decoding at bytes[at] (at < bytes.size()).
+struct Utf8Step {
+  char32_t value = 0;      // the scalar value; 0 when invalid
+  std::size_t length = 1;  // bytes taken: the scalar value's, or the maximal invalid subpart's
+  bool valid = true;
+  bool truncated = false;  // invalid only because the text ended inside the sequence
+};
+
+// Decodes the scalar value that starts at bytes[at]. An invalid sequence takes its maximal
+// subpart (1 to 3 bytes), the part that a replacement character stands for.
+inline Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+  const unsigned char lead = b(at);
+  if (lead < 0x80) return {lead, 1, true, false};
+  std::size_t need;
+  char32_t value;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 2;
+    value = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 3;
+    value = lead & 0x0F;
+    if (lead == 0xE0) lo = 0xA0;  // no overlong forms
+    if (lead == 0xED) hi = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 4;
+    value = lead & 0x07;
+    if (lead == 0xF0) lo = 0x90;  // no overlong forms
+    if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {0, 1, false, false};
+  }
+  for (std::size_t k = 1; k < need; ++k) {
+    if (at + k >= bytes.size()) return {0, k, false, true};
+    const unsigned char next = b(at + k);
+    const bool fits = k == 1 ? (next >= lo && next <= hi) : (next >= 0x80 && next <= 0xBF);
+    if (!fits) return {0, k, false, false};
+    value = (value << 6) | (next & 0x3F);
+  }
+  return {value, need, true, false};
+}
 
 struct Utf8Fault {
   std::size_t valid_up_to;  // length of the valid prefix
