@@ -2,6 +2,7 @@
 
 #include "json/utf8.hpp"
 #include "transport/http_status.hpp"
+#include "util/os_error.hpp"
 
 #include <boost/asio/error.hpp>
 #include <boost/beast/http/error.hpp>
@@ -20,7 +21,7 @@ std::string describe(const boost::system::error_code& ec) {
   }
   if (ec.category() == boost::system::system_category() ||
       ec.category() == boost::system::generic_category()) {
-    return ec.message() + " (os error " + std::to_string(ec.value()) + ")";
+    return os_error_text(ec.value());
   }
   return ec.message();
 }

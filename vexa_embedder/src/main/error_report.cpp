@@ -1,6 +1,7 @@
 #include "main/error_report.hpp"
 
 #include "error/open_rpc_error.hpp"
+#include "util/os_error.hpp"
 
 #include <string_view>
 #include <system_error>
@@ -12,7 +13,7 @@ namespace {
 std::string describe_system_error(const std::system_error& error) {
   const std::error_code& code = error.code();
   if (code.category() == std::system_category() || code.category() == std::generic_category()) {
-    return code.message() + " (os error " + std::to_string(code.value()) + ")";
+    return openrpc::os_error_text(code.value());
   }
   return code.message();
 }

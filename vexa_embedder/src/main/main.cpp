@@ -2,6 +2,7 @@
 
 #include "main/invocation.hpp"
 #include "main/output.hpp"
+#include "util/os_error.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -46,8 +47,8 @@ int main(int argc, char** argv) {
   try {
     loop.emplace(1);
   } catch (const std::system_error& error) {
-    const std::string text = "Failed building the Runtime: " + error.code().message() +
-                             " (os error " + std::to_string(error.code().value()) + ")\n";
+    const std::string text =
+        "Failed building the Runtime: " + openrpc::os_error_text(error.code().value()) + "\n";
     [[maybe_unused]] const auto written = ::write(2, text.data(), text.size());
     std::abort();
   }

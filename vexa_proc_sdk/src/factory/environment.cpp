@@ -20,4 +20,9 @@ std::optional<std::string> utf8_variable(const EnvLookup& env, const std::string
   return value;
 }
 
+std::optional<std::string> utf8_value(const char* value) {
+  if (value == nullptr || !openrpc::json::is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
 }  // namespace vexa_proc_sdk

@@ -17,5 +17,8 @@ EnvLookup process_environment();
 
 // The value of a variable that is set and valid UTF-8; one that is not UTF-8 counts as unset.
 std::optional<std::string> utf8_variable(const EnvLookup& env, const std::string& name);
+// The same rule for a value already read (as std::getenv gives it): nullopt for null or for
+// bytes that are not UTF-8.
+std::optional<std::string> utf8_value(const char* value);
 
 }  // namespace vexa_proc_sdk

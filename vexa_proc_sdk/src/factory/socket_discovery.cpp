@@ -4,13 +4,6 @@
 
 namespace vexa_proc_sdk {
 
-std::string join_path(std::string_view left, std::string_view right) {
-  std::string out(left);
-  if (!out.empty() && out.back() != '/') out += '/';
-  out += right;
-  return out;
-}
-
 std::string discover_socket_path(const EnvLookup& env) {
   if (std::optional<std::string> socket = utf8_variable(env, "VEXA_PROC_SOCKET")) return *socket;
   if (std::optional<std::string> dir = utf8_variable(env, "VEXA_SOCKET_DIR")) {

@@ -6,15 +6,11 @@
 // A variable that is not valid UTF-8 counts as unset.
 
 #include "factory/environment.hpp"
+#include "paths/socket_paths.hpp"
 
 #include <string>
-#include <string_view>
 
 namespace vexa_proc_sdk {
-
-// Path-component joining: one "/" between the two sides unless the left side is empty or
-// already ends with one.
-std::string join_path(std::string_view left, std::string_view right);
 
 std::string discover_socket_path(const EnvLookup& env);
 

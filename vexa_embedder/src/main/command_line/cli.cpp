@@ -2,7 +2,7 @@
 
 #include "main/command_line/argument_scan.hpp"
 #include "main/command_line/decimal_int.hpp"
-#include "main/lifecycle/embedder_service.hpp"
+#include "main/lifecycle/embedder_sockets.hpp"
 #include "main/command_line/grammar.hpp"
 
 #include <CLI/App.hpp>
@@ -160,12 +160,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& args,
 }
 
 std::string default_server_socket(const char* socket_dir, const char* home) {
-  const vexa_proc_sdk::EnvLookup env = [&](const std::string& name) -> std::optional<std::string> {
-    const char* value = name == "VEXA_SOCKET_DIR" ? socket_dir : name == "HOME" ? home : nullptr;
-    if (!value) return std::nullopt;
-    return std::string(value);
-  };
-  return service_socket_dir(env) + "/vexa_embedder/rpc.sock";
+  return embedder_server_socket(vexa_proc_sdk::service_socket_dir(
+      vexa_proc_sdk::utf8_value(socket_dir), vexa_proc_sdk::utf8_value(home)));
 }
 
 const std::string& default_server() {

@@ -2,17 +2,13 @@
 
 #include "builders/action_builder.hpp"
 #include "builders/service_builder.hpp"
-#include "factory/socket_discovery.hpp"
 #include "json/utf8.hpp"
-#include "main/lifecycle/lifecycle_error.hpp"
-#include "transport/transport_errors.hpp"
+#include "main/lifecycle/embedder_sockets.hpp"
+#include "paths/socket_paths.hpp"
 
-#include <boost/system/error_code.hpp>
-
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace vexa_cli {
@@ -96,62 +92,11 @@ ActionSpec socket_action(std::string_view program_dir, std::string name,
 
 }  // namespace
 
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
-}
-
-std::string service_socket_dir(const vexa_proc_sdk::EnvLookup& env) {
-  if (auto dir = vexa_proc_sdk::utf8_variable(env, "VEXA_SOCKET_DIR")) return *dir;
-  return vexa_proc_sdk::utf8_variable(env, "HOME").value_or("/root") + "/vexa/var/sockets";
-}
-
-std::uint16_t embedderd_port(const vexa_proc_sdk::EnvLookup& env) {
-  const std::optional<std::string> text = vexa_proc_sdk::utf8_variable(env, "VEXA_EMBEDDERD_PORT");
-  if (!text) return kDefaultEmbedderdPort;
-  return parse_port(*text).value_or(kDefaultEmbedderdPort);
-}
-
-EmbedderSettings embedder_settings(const vexa_proc_sdk::EnvLookup& env) {
-  return EmbedderSettings{service_socket_dir(env), embedderd_port(env)};
-}
-
-std::optional<std::string> parent_directory(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-  if (path.empty() || path == "/") return std::nullopt;
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return std::string();
-  std::string_view parent = path.substr(0, slash);
-  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
-  if (parent.empty()) return std::string("/");
-  return std::string(parent);
-}
-
-std::string executable_directory() {
-  std::string path(PATH_MAX, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (n < 0) {
-    const boost::system::error_code ec(errno, boost::system::system_category());
-    throw LifecycleError::executable_path(openrpc::transport_errors::describe(ec));
-  }
-  path.resize(static_cast<std::size_t>(n));
-  std::optional<std::string> dir = parent_directory(path);
-  if (!dir) throw LifecycleError::binary_directory();
-  return *dir;
-}
-
 vexa_proc_sdk::ServiceBuildResult embedder_service_definition(std::string_view program_dir,
                                                               const EmbedderSettings& settings) {
   const std::string daemon_url = "http://127.0.0.1:" + std::to_string(settings.port);
-  const std::string server_socket = settings.socket_dir + "/vexa_embedder/rpc.sock";
-  const std::string ui_socket = settings.socket_dir + "/vexa_embedder/ui.sock";
+  const std::string server_socket = embedder_server_socket(settings.socket_dir);
+  const std::string ui_socket = embedder_ui_socket(settings.socket_dir);
 
   ActionSpec server =
       socket_action(program_dir, "vexa_embedder_server", 10000, 5, 120000, 2000, server_socket);

@@ -2,6 +2,7 @@
 
 #include "factory/factory_builder.hpp"
 #include "main/lifecycle/embedder_service.hpp"
+#include "main/lifecycle/executable_directory.hpp"
 
 #include <string>
 #include <string_view>
