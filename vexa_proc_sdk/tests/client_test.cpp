@@ -153,8 +153,6 @@ TEST_F(ClientTest, RequiredOrMistypedResultFieldsFailToDecode) {
     test_support::TestPeer one;
     one.on_method(c.method, {Reply::result(c.result)});
     VexaProcRPCAPIClient client = run(VexaProcRPCAPIClient::connect_socket(one.socket_path()));
-    // Arguments in named locals: GCC 12 destroys some temporaries of a co_await expression
-    // twice.
     auto call = [&]() -> boost::asio::awaitable<void> {
       if (c.method == "service.restart") {
         ServiceRestartInput params{"s", std::nullopt};

@@ -262,6 +262,28 @@ TEST_F(FactoryTest, TheDeadlineIsTestedBeforeEachPollOnly) {
   EXPECT_EQ(readings, 3);
 }
 
+// An operation owns its arguments: it may be made, its arguments dropped, and awaited later
+// (under the sanitizers a borrowed name or sink would be read after its end).
+TEST_F(FactoryTest, AnOperationAwaitedAfterItsArgumentsAreGoneStillHasThem) {
+  peer.on_method("action.set", {Reply::result(kOk)});
+  peer.on_method("service.set", {Reply::result(kOk)});
+  peer.on_method("service.restart", {Reply::result(kRestarted)});
+  peer.on_method("service.status", {Reply::result(R"({"state":"running","pid":7})")});
+  std::optional<boost::asio::awaitable<void>> operation;
+  {
+    std::string name = "svc-" + std::string(40, 'x');
+    ServiceBuildResult definition = three_actions();
+    ProgressSink own_sink = [this](std::string_view line) { printed += line; };
+    operation.emplace(factory().restart_service(name, std::move(definition), 5, own_sink));
+    name.assign(name.size(), '?');
+  }
+  run(std::move(*operation));
+  EXPECT_EQ(printed, "svc-" + std::string(40, 'x') + " started (pid: Some(7))\n");
+  EXPECT_EQ(peer.requests().at(5).body,
+            R"({"jsonrpc":"2.0","method":"service.status","params":{"name":"svc-)" +
+                std::string(40, 'x') + R"("},"id":6})");
+}
+
 TEST_F(FactoryTest, StopSkipsTheStopRequestWhenAlreadyStopped) {
   for (const std::string word : {"exited", "halted", "created"}) {
     SCOPED_TRACE(word);

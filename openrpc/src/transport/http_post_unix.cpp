@@ -30,7 +30,7 @@ constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
 // Beast's largest single read.
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-asio::awaitable<void> connect(Socket& socket, const std::string& path) {
+asio::awaitable<void> connect(Socket& socket, std::string path) {
   asio::local::stream_protocol::endpoint endpoint;
   try {
     // Throws for a path longer than sun_path.

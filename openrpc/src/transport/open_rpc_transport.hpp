@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace openrpc {
 
@@ -30,15 +31,16 @@ class OpenRpcTransport {
 
   const std::string& socket_path() const { return socket_path_; }
 
+  // Builds the request with the next id at once (not itself a coroutine, so `method` is copied
+  // before anything suspends) and returns the exchange, which owns the request.
   template <class R, class P>
   boost::asio::awaitable<R> call(std::string_view method, P params) {
     JsonRpcRequest<P> request{"2.0", std::string(method), std::move(params), next_id_.fetch_add(1)};
-    co_return co_await call_unix_http<R>(request);
+    return call_unix_http<R>(std::move(request));
   }
 
   template <class R, class P>
-  boost::asio::awaitable<R> call_unix_http(const JsonRpcRequest<P>& request) {
-    // Named, not a temporary inside the co_await: GCC 12 may destroy such temporaries twice.
+  boost::asio::awaitable<R> call_unix_http(JsonRpcRequest<P> request) {
     std::string payload = serialize_request(request);
     std::string body = co_await http_post_unix(socket_path_, request_path_, std::move(payload));
     check_response_utf8(body);

@@ -25,7 +25,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // Runs one lifecycle operation; on failure prints "Failed to {verb} vexa_embedder: {message}"
 // with the outermost message only.
-awaitable<int> run_lifecycle(awaitable<void> operation, std::string_view verb, Output& out,
+awaitable<int> run_lifecycle(awaitable<void> operation, std::string verb, Output& out,
                              Output& err) {
   std::string message;
   try {
@@ -35,7 +35,7 @@ awaitable<int> run_lifecycle(awaitable<void> operation, std::string_view verb, O
     message = ErrorReport::from(error).message();
   }
   out.flush();
-  err.write("Failed to " + std::string{verb} + " vexa_embedder: " + message + "\n");
+  err.write("Failed to " + verb + " vexa_embedder: " + message + "\n");
   err.flush();
   co_return 1;
 }
@@ -74,12 +74,15 @@ std::string_view socket_path(std::string_view server) {
 }
 
 awaitable<int> dispatch(Cli cli, Output& out, Output& err) {
-  if (cli.start) co_return co_await run_lifecycle(self_start(out), "start", out, err);
-  if (cli.stop) co_return co_await run_lifecycle(self_stop(out), "stop", out, err);
+  if (cli.start || cli.stop) {
+    std::string verb = cli.start ? "start" : "stop";
+    awaitable<void> operation = cli.start ? self_start(out) : self_stop(out);
+    co_return co_await run_lifecycle(std::move(operation), std::move(verb), out, err);
+  }
   // Reported here rather than thrown: a bare invocation should cost no more than a help screen.
   if (!cli.command) co_return report_failure(ErrorReport{std::string{kNoCommandMessage}}, out, err);
-  VexaEmbedderClient client =
-      co_await VexaEmbedderClient::connect_socket(std::string{socket_path(cli.server)});
+  std::string path{socket_path(cli.server)};
+  VexaEmbedderClient client = co_await VexaEmbedderClient::connect_socket(std::move(path));
   co_await run_command(*cli.command, client, out, cli.namespace_);
   co_return 0;
 }

@@ -6,20 +6,19 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
-#include <string>
-
-// Call arguments are built as named locals before each co_await: GCC 12 destroys some
-// temporaries of a co_await expression twice.
+#include <string_view>
 
 namespace vexa_proc_sdk {
 namespace {
 
+using boost::asio::awaitable;
 using std::chrono::steady_clock;
+using State = std::optional<std::string>;
 
-bool state_is(const std::optional<std::string>& state,
-              std::initializer_list<std::string_view> words) {
+bool state_is(const State& state, std::initializer_list<std::string_view> words) {
   if (!state) return false;
   for (std::string_view word : words) {
     if (*state == word) return true;
@@ -27,21 +26,40 @@ bool state_is(const std::optional<std::string>& state,
   return false;
 }
 
-bool is_running(const std::optional<std::string>& state) {
+bool is_running(const State& state) {
   return state_is(state, {"running", "ok"});
 }
-bool is_exited(const std::optional<std::string>& state) {
+bool is_exited(const State& state) {
   return state_is(state, {"exited", "halted"});
 }
-bool is_failed(const std::optional<std::string>& state) {
+bool is_failed(const State& state) {
   return state_is(state, {"failed", "error"});
 }
 // Registered but not running: nothing to stop, although a wait for an exit goes on.
-bool is_stopped(const std::optional<std::string>& state) {
+bool is_stopped(const State& state) {
   return is_exited(state) || state_is(state, {"created"});
 }
 
+// Turns the failure of one process-manager call into the Error of the step that made it.
+using WrapError = std::function<Error(const openrpc::OpenRpcError&)>;
+
+template <class R>
+awaitable<R> checked(awaitable<R> call, WrapError wrap) {
+  try {
+    co_return co_await std::move(call);
+  } catch (const openrpc::OpenRpcError& e) {
+    throw wrap(e);
+  }
+}
+
 }  // namespace
+
+struct VexaProcFactory::WaitGoal {
+  bool (*reached)(const State& state);
+  std::string (*reached_line)(std::string_view name, const ServiceStatusOutput& status);
+  Error (*failed)(std::string_view name, std::string_view state);
+  Error (*timed_out)(std::string_view name, std::uint64_t timeout_secs);
+};
 
 VexaProcFactory::VexaProcFactory(VexaProcRPCAPIClient client, Clock clock)
     : client_(std::move(client)), clock_(std::move(clock)) {}
@@ -57,112 +75,98 @@ steady_clock::time_point VexaProcFactory::deadline_after(std::uint64_t timeout_s
   return now + std::chrono::seconds(static_cast<std::int64_t>(timeout_secs));
 }
 
-boost::asio::awaitable<ServiceStatusOutput> VexaProcFactory::poll_status(std::string_view name) {
-  try {
-    ServiceStatusInput params{std::string(name), {}};
-    co_return co_await client_.service_status(std::move(params));
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::service_status_poll(e);
-  }
+awaitable<ServiceStatusOutput> VexaProcFactory::poll_status(std::string name) {
+  awaitable<ServiceStatusOutput> call = client_.service_status(ServiceStatusInput{name, {}});
+  WrapError wrap = [](const openrpc::OpenRpcError& e) { return Error::service_status_poll(e); };
+  co_return co_await checked(std::move(call), std::move(wrap));
 }
 
-boost::asio::awaitable<void> VexaProcFactory::pause() {
+awaitable<void> VexaProcFactory::pause() {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, kPollInterval);
   co_await timer.async_wait(boost::asio::use_awaitable);
 }
 
-boost::asio::awaitable<void> VexaProcFactory::set_action(const ActionSpec& action) {
-  try {
-    ActionSetInput params{action, {}};
-    co_await client_.action_set(std::move(params));
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::action_set(action.name, e);
+awaitable<void> VexaProcFactory::register_service_def(std::string name,
+                                                      ServiceBuildResult definition) {
+  for (ActionSpec& action : definition.actions) {
+    WrapError wrap = [action_name = action.name](const openrpc::OpenRpcError& e) {
+      return Error::action_set(action_name, e);
+    };
+    awaitable<ActionSetOutput> call = client_.action_set(ActionSetInput{std::move(action), {}});
+    co_await checked(std::move(call), std::move(wrap));
   }
-}
-boost::asio::awaitable<void> VexaProcFactory::set_service(std::string_view name,
-                                                          const ServiceConfig& config) {
-  try {
-    ServiceSetInput params{config};
-    co_await client_.service_set(std::move(params));
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::service_set(name, e);
-  }
+  WrapError wrap = [name](const openrpc::OpenRpcError& e) { return Error::service_set(name, e); };
+  awaitable<ServiceSetOutput> call =
+      client_.service_set(ServiceSetInput{std::move(definition.config)});
+  co_await checked(std::move(call), std::move(wrap));
 }
 
-boost::asio::awaitable<void> VexaProcFactory::register_service_def(
-    std::string_view name, const ServiceBuildResult& definition) {
-  for (const ActionSpec& action : definition.actions) co_await set_action(action);
-  co_await set_service(name, definition.config);
+awaitable<void> VexaProcFactory::restart_service(std::string name, ServiceBuildResult definition,
+                                                 std::uint64_t timeout_secs, ProgressSink out) {
+  co_await register_service_def(name, std::move(definition));
+  WrapError wrap = [name](const openrpc::OpenRpcError& e) {
+    return Error::service_restart(name, e);
+  };
+  awaitable<ServiceRestartOutput> call = client_.service_restart(ServiceRestartInput{name, {}});
+  co_await checked(std::move(call), std::move(wrap));
+  co_await wait_running(std::move(name), timeout_secs, std::move(out));
 }
 
-boost::asio::awaitable<void> VexaProcFactory::restart_service(std::string_view name,
-                                                              const ServiceBuildResult& definition,
-                                                              std::uint64_t timeout_secs,
-                                                              const ProgressSink& out) {
-  co_await register_service_def(name, definition);
-  try {
-    ServiceRestartInput params{std::string(name), {}};
-    co_await client_.service_restart(std::move(params));
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::service_restart(name, e);
-  }
-  co_await wait_running(name, timeout_secs, out);
-}
-
-boost::asio::awaitable<void> VexaProcFactory::stop_service(std::string_view name,
-                                                           std::uint64_t timeout_secs,
-                                                           const ProgressSink& out) {
-  std::optional<std::string> state;
-  try {
-    ServiceStatusInput params{std::string(name), {}};
-    ServiceStatusOutput status = co_await client_.service_status(std::move(params));
-    state = std::move(status.state);
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::service_status(name, e);
-  }
-  if (is_stopped(state)) {
+awaitable<void> VexaProcFactory::stop_service(std::string name, std::uint64_t timeout_secs,
+                                              ProgressSink out) {
+  WrapError status_wrap = [name](const openrpc::OpenRpcError& e) {
+    return Error::service_status(name, e);
+  };
+  awaitable<ServiceStatusOutput> status_call = client_.service_status(ServiceStatusInput{name, {}});
+  const ServiceStatusOutput status =
+      co_await checked(std::move(status_call), std::move(status_wrap));
+  if (is_stopped(status.state)) {
     out(already_stopped_line(name));
     co_return;
   }
-  try {
-    ServiceStopInput params{std::string(name), {}, {}};
-    co_await client_.service_stop(std::move(params));
-  } catch (const openrpc::OpenRpcError& e) {
-    throw Error::service_stop(name, e);
-  }
-  co_await wait_exited(name, timeout_secs, out);
+  WrapError stop_wrap = [name](const openrpc::OpenRpcError& e) {
+    return Error::service_stop(name, e);
+  };
+  awaitable<ServiceStopOutput> stop_call = client_.service_stop(ServiceStopInput{name, {}, {}});
+  co_await checked(std::move(stop_call), std::move(stop_wrap));
+  co_await wait_exited(std::move(name), timeout_secs, std::move(out));
 }
 
-boost::asio::awaitable<void> VexaProcFactory::wait_running(std::string_view name,
-                                                           std::uint64_t timeout_secs,
-                                                           const ProgressSink& out) {
+awaitable<void> VexaProcFactory::wait_until(std::string name, std::uint64_t timeout_secs,
+                                            WaitGoal goal, ProgressSink out) {
   const steady_clock::time_point deadline = deadline_after(timeout_secs);
   for (;;) {
-    if (clock_() > deadline) throw Error::startup_timeout(name, timeout_secs);
+    if (clock_() > deadline) throw goal.timed_out(name, timeout_secs);
     const ServiceStatusOutput status = co_await poll_status(name);
-    if (is_running(status.state)) {
-      out(started_line(name, status.pid));
+    if (goal.reached(status.state)) {
+      out(goal.reached_line(name, status));
       co_return;
     }
-    if (is_failed(status.state)) throw Error::startup_failed(name, *status.state);
+    if (is_failed(status.state)) throw goal.failed(name, *status.state);
     co_await pause();
   }
 }
 
-boost::asio::awaitable<void> VexaProcFactory::wait_exited(std::string_view name,
-                                                          std::uint64_t timeout_secs,
-                                                          const ProgressSink& out) {
-  const steady_clock::time_point deadline = deadline_after(timeout_secs);
-  for (;;) {
-    if (clock_() > deadline) throw Error::stop_timeout(name, timeout_secs);
-    const ServiceStatusOutput status = co_await poll_status(name);
-    if (is_exited(status.state)) {
-      out(stopped_line(name));
-      co_return;
-    }
-    if (is_failed(status.state)) throw Error::stop_failed(name, *status.state);
-    co_await pause();
-  }
+awaitable<void> VexaProcFactory::wait_running(std::string name, std::uint64_t timeout_secs,
+                                              ProgressSink out) {
+  const WaitGoal goal{
+      is_running,
+      [](std::string_view n, const ServiceStatusOutput& s) { return started_line(n, s.pid); },
+      Error::startup_failed,
+      Error::startup_timeout,
+  };
+  co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
+}
+
+awaitable<void> VexaProcFactory::wait_exited(std::string name, std::uint64_t timeout_secs,
+                                             ProgressSink out) {
+  const WaitGoal goal{
+      is_exited,
+      [](std::string_view n, const ServiceStatusOutput&) { return stopped_line(n); },
+      Error::stop_failed,
+      Error::stop_timeout,
+  };
+  co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
 }
 
 }  // namespace vexa_proc_sdk

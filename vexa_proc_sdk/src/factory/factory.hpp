@@ -1,10 +1,8 @@
 #pragma once
 // The operations the lifecycle commands are made of: register a definition, restart a service
 // and wait until it runs, stop a service and wait until it has exited. Each throws Error on
-// failure and writes its progress lines to the sink it is given.
-//
-// The string and definition arguments are borrowed for the duration of the call: co_await the
-// operation where it is called.
+// failure and writes its progress lines to the sink it is given. Arguments are taken by value,
+// so an operation may be stored or spawned before it is awaited.
 
 #include "builders/service_build_result.hpp"
 #include "factory/progress.hpp"
@@ -15,7 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <string_view>
+#include <string>
 #include <utility>
 
 namespace vexa_proc_sdk {
@@ -31,30 +29,32 @@ class VexaProcFactory {
   VexaProcRPCAPIClient& client() { return client_; }
 
   // Sends every action, in order, then the service. Stops at the first rejected call.
-  boost::asio::awaitable<void> register_service_def(std::string_view name,
-                                                    const ServiceBuildResult& definition);
+  boost::asio::awaitable<void> register_service_def(std::string name,
+                                                    ServiceBuildResult definition);
   // Registers the definition, restarts the service and waits until it runs.
-  boost::asio::awaitable<void> restart_service(std::string_view name,
-                                               const ServiceBuildResult& definition,
-                                               std::uint64_t timeout_secs, const ProgressSink& out);
+  boost::asio::awaitable<void> restart_service(std::string name, ServiceBuildResult definition,
+                                               std::uint64_t timeout_secs, ProgressSink out);
   // Stops the service unless it is already stopped, then waits until it has exited.
-  boost::asio::awaitable<void> stop_service(std::string_view name, std::uint64_t timeout_secs,
-                                            const ProgressSink& out);
+  boost::asio::awaitable<void> stop_service(std::string name, std::uint64_t timeout_secs,
+                                            ProgressSink out);
   // Polls the status at once and then every kPollInterval until the service runs.
-  boost::asio::awaitable<void> wait_running(std::string_view name, std::uint64_t timeout_secs,
-                                            const ProgressSink& out);
+  boost::asio::awaitable<void> wait_running(std::string name, std::uint64_t timeout_secs,
+                                            ProgressSink out);
   // Polls the status at once and then every kPollInterval until the service has exited.
-  boost::asio::awaitable<void> wait_exited(std::string_view name, std::uint64_t timeout_secs,
-                                           const ProgressSink& out);
+  boost::asio::awaitable<void> wait_exited(std::string name, std::uint64_t timeout_secs,
+                                           ProgressSink out);
 
  private:
+  // What one wait is waiting for, and what it says on success, failure and expiry.
+  struct WaitGoal;
+
   static Clock steady_now() {
     return [] { return std::chrono::steady_clock::now(); };
   }
   std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_secs) const;
-  boost::asio::awaitable<void> set_action(const ActionSpec& action);
-  boost::asio::awaitable<void> set_service(std::string_view name, const ServiceConfig& config);
-  boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string_view name);
+  boost::asio::awaitable<void> wait_until(std::string name, std::uint64_t timeout_secs,
+                                          WaitGoal goal, ProgressSink out);
+  boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string name);
   boost::asio::awaitable<void> pause();
 
   VexaProcRPCAPIClient client_;

@@ -72,20 +72,27 @@ ActionSpec daemon_action(std::string_view program_dir, std::uint16_t port,
   return spec;
 }
 
+// What tells the two actions that serve on a Unix socket apart.
+struct SocketActionSettings {
+  std::string name;
+  std::int64_t stop_timeout_ms = 0;
+  std::int64_t max_attempts = 0;
+  std::int64_t start_timeout_ms = 0;
+  std::int64_t check_interval_ms = 0;
+  std::string socket;  // killed if left over, and probed by the health check
+};
+
 // An action that serves on a Unix socket, which its health check probes.
-ActionSpec socket_action(std::string_view program_dir, std::string name,
-                         std::int64_t stop_timeout_ms, std::int64_t max_attempts,
-                         std::int64_t start_timeout_ms, std::int64_t check_interval_ms,
-                         const std::string& socket) {
-  ActionSpec spec = program_action(program_dir, std::move(name), stop_timeout_ms);
-  spec.retry_policy = retry_policy(max_attempts, start_timeout_ms);
+ActionSpec socket_action(std::string_view program_dir, SocketActionSettings settings) {
+  ActionSpec spec = program_action(program_dir, std::move(settings.name), settings.stop_timeout_ms);
+  spec.retry_policy = retry_policy(settings.max_attempts, settings.start_timeout_ms);
   KillOther kill;
-  kill.socket = std::vector<std::string>{socket};
+  kill.socket = std::vector<std::string>{settings.socket};
   spec.kill_other = kill;
   HealthCheck check;
   check.action = spec.name;
-  check.health_check_policy = check_policy(check_interval_ms, 3, 5000);
-  check.openrpc_socket = socket;
+  check.health_check_policy = check_policy(settings.check_interval_ms, 3, 5000);
+  check.openrpc_socket = std::move(settings.socket);
   spec.health_checks = std::vector<HealthCheck>{check};
   return spec;
 }
@@ -98,10 +105,19 @@ vexa_proc_sdk::ServiceBuildResult embedder_service_definition(std::string_view p
   const std::string server_socket = embedder_server_socket(settings.socket_dir);
   const std::string ui_socket = embedder_ui_socket(settings.socket_dir);
 
-  ActionSpec server =
-      socket_action(program_dir, "vexa_embedder_server", 10000, 5, 120000, 2000, server_socket);
+  ActionSpec server = socket_action(program_dir, {.name = "vexa_embedder_server",
+                                                  .stop_timeout_ms = 10000,
+                                                  .max_attempts = 5,
+                                                  .start_timeout_ms = 120000,
+                                                  .check_interval_ms = 2000,
+                                                  .socket = server_socket});
   server.env = std::map<std::string, std::string>{{"VEXA_EMBEDDERD_URL", daemon_url}};
-  ActionSpec ui = socket_action(program_dir, "vexa_embedder_ui", 5000, 3, 30000, 3000, ui_socket);
+  ActionSpec ui = socket_action(program_dir, {.name = "vexa_embedder_ui",
+                                              .stop_timeout_ms = 5000,
+                                              .max_attempts = 3,
+                                              .start_timeout_ms = 30000,
+                                              .check_interval_ms = 3000,
+                                              .socket = ui_socket});
 
   return vexa_proc_sdk::ServiceBuilder(std::string(kServiceName))
       .context_name("core")

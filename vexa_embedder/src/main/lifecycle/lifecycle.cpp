@@ -6,12 +6,11 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vexa_cli {
 namespace {
 
-// Kept in a named local by the callers: GCC 12 destroys some temporaries of a co_await
-// expression twice.
 vexa_proc_sdk::ProgressSink to(Output& out) {
   return [&out](std::string_view line) { out.write(line); };
 }
@@ -33,17 +32,19 @@ boost::asio::awaitable<void> start_embedder_service(vexa_proc_sdk::VexaProcFacto
                                                     Output& out) {
   const std::string program_dir = executable_directory();
   const EmbedderSettings settings = embedder_settings(vexa_proc_sdk::process_environment());
-  const vexa_proc_sdk::ServiceBuildResult definition =
-      embedder_service_definition(program_dir, settings);
-  const vexa_proc_sdk::ProgressSink sink = to(out);
-  co_await factory.restart_service(kServiceName, definition, kStartTimeoutSecs, sink);
+  vexa_proc_sdk::ServiceBuildResult definition = embedder_service_definition(program_dir, settings);
+  std::string name(kServiceName);
+  vexa_proc_sdk::ProgressSink sink = to(out);
+  co_await factory.restart_service(std::move(name), std::move(definition), kStartTimeoutSecs,
+                                   std::move(sink));
   out.write(std::string(kServiceName) + " started successfully\n");
 }
 
 boost::asio::awaitable<void> stop_embedder_service(vexa_proc_sdk::VexaProcFactory& factory,
                                                    Output& out) {
-  const vexa_proc_sdk::ProgressSink sink = to(out);
-  co_await factory.stop_service(kServiceName, kStopTimeoutSecs, sink);
+  std::string name(kServiceName);
+  vexa_proc_sdk::ProgressSink sink = to(out);
+  co_await factory.stop_service(std::move(name), kStopTimeoutSecs, std::move(sink));
   out.write(std::string(kServiceName) + " stopped successfully\n");
 }
 
