@@ -276,6 +276,10 @@ struct TestPeer::Impl {
       // A client that went away makes this fail; that is its business.
       co_await asio::async_write(socket, asio::buffer(bytes), use_tuple);
     }
+    if (reply.hold.count() > 0) {
+      asio::steady_timer timer(io, reply.hold);
+      co_await timer.async_wait(use_tuple);
+    }
     boost::system::error_code ignored;
     socket.shutdown(Socket::shutdown_send, ignored);
     socket.close(ignored);

@@ -38,6 +38,7 @@ struct Reply {
   Framing framing = Framing::ContentLength;
   std::size_t declared_length = 0;
   std::chrono::milliseconds delay{0};  // before answering
+  std::chrono::milliseconds hold{0};   // after answering, before closing (a stalled answer)
   // Set by result() and error(): `body` ends with "\"id\":", and the request's id and the
   // closing brace are appended when answering.
   bool append_request_id = false;
@@ -55,6 +56,10 @@ struct Reply {
 
   Reply& with_delay(std::chrono::milliseconds d) {
     delay = d;
+    return *this;
+  }
+  Reply& with_hold(std::chrono::milliseconds h) {
+    hold = h;
     return *this;
   }
   Reply& with_framing(Framing f) {

@@ -146,5 +146,15 @@ TEST(FactoryBuilder, DefaultFactoryReadsTheProcessEnvironment) {
   EXPECT_TRUE(peer.requests().empty());
 }
 
+// A connection check cut short by the time limit reads like every other failed connection.
+TEST(FactoryBuilder, ATimedOutConnectionNamesTheSocket) {
+  const Error error = Error::connect_default_socket(
+      "/run/p.sock", openrpc::OpenRpcError::timeout("no answer from /run/p.sock within 2s"));
+  EXPECT_EQ(error.kind(), Error::Kind::Connect);
+  EXPECT_STREQ(error.what(),
+               "failed to connect to default socket /run/p.sock: Timeout: no answer from "
+               "/run/p.sock within 2s");
+}
+
 }  // namespace
 }  // namespace vexa_proc_sdk

@@ -4,8 +4,12 @@
 #include "transport/transport_errors.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/error.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -14,7 +18,10 @@
 #include <boost/beast/http/write.hpp>
 
 #include <cstdio>
+#include <exception>
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace openrpc {
 namespace {
@@ -81,10 +88,12 @@ http::request<http::string_body> build_request(const std::string& target, std::s
 
 // A failure of the connection during the exchange is reported on standard error and fails the
 // call with the error of the step that noticed it.
+// An operation cut short by the time limit is not a broken connection and is not reported; the
+// call fails with Timeout instead (see bounded()).
 OpenRpcError connection_broke(const boost::system::error_code& ec,
                               OpenRpcError (*step_error)(std::string_view)) {
   std::string reason = transport_errors::describe(ec);
-  transport_errors::report_connection_error(reason);
+  if (ec != asio::error::operation_aborted) transport_errors::report_connection_error(reason);
   return step_error(reason);
 }
 
@@ -103,12 +112,27 @@ bool is_interim(int status) {
   return status >= 100 && status < 200 && status != 101;
 }
 
-}  // namespace
+// Runs `operation` against a timer of `limit`: whichever ends first cancels the other, and the
+// call ends once both have. An unbounded limit runs the operation alone.
+template <class T>
+asio::awaitable<T> bounded(asio::awaitable<T> operation, CallLimit limit, std::string path) {
+  if (!limit.bounded()) co_return co_await std::move(operation);
+  const auto executor = co_await asio::this_coro::executor;
+  asio::steady_timer timer(executor, limit.duration);
+  auto results = co_await asio::experimental::make_parallel_group(
+                     asio::co_spawn(executor, std::move(operation), asio::deferred),
+                     timer.async_wait(asio::deferred))
+                     .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+  const auto& order = std::get<0>(results);
+  if (order[0] == 1) throw transport_errors::timed_out(path, limit.shown);
+  if (const std::exception_ptr& failure = std::get<1>(results)) std::rethrow_exception(failure);
+  if constexpr (!std::is_void_v<T>) co_return std::move(std::get<2>(results));
+}
 
-asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string request_path,
-                                            std::string body) {
+asio::awaitable<std::string> exchange(std::string socket_path, std::string request_path,
+                                      std::string body) {
   Socket socket(co_await asio::this_coro::executor);
-  co_await connect(socket, socket_path);
+  co_await connect(socket, std::move(socket_path));
   // Beast has no handshake of its own: the connection is ready for the request once connected.
   http::request<http::string_body> request = build_request(request_path, std::move(body));
 
@@ -147,12 +171,26 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
   co_return std::move(parser->body());
 }
 
-asio::awaitable<void> probe_unix_socket(std::string socket_path) {
+asio::awaitable<void> probe(std::string socket_path) {
   Socket socket(co_await asio::this_coro::executor);
-  co_await connect(socket, socket_path);
+  co_await connect(socket, std::move(socket_path));
   // Closed at once, without sending anything.
   boost::system::error_code ignored;
   socket.close(ignored);
+}
+
+}  // namespace
+
+asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string request_path,
+                                            std::string body, CallLimit limit) {
+  asio::awaitable<std::string> operation =
+      exchange(socket_path, std::move(request_path), std::move(body));
+  co_return co_await bounded(std::move(operation), std::move(limit), std::move(socket_path));
+}
+
+asio::awaitable<void> probe_unix_socket(std::string socket_path, CallLimit limit) {
+  asio::awaitable<void> operation = probe(socket_path);
+  co_await bounded(std::move(operation), std::move(limit), std::move(socket_path));
 }
 
 }  // namespace openrpc

@@ -1,20 +1,37 @@
 #pragma once
 // One complete HTTP/1.1 exchange on a new Unix-socket connection.
 
+#include "transport/call_limit.hpp"
+
 #include <boost/asio/awaitable.hpp>
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace openrpc {
 
 // Connects to `socket_path`, sends one POST of `body` to `request_path` and reads the whole
-// response. Returns the body bytes of a 2xx response; throws OpenRpcError otherwise.
+// response. Returns the body bytes of a 2xx response; throws OpenRpcError otherwise, Timeout
+// when the whole exchange does not end within a bounded `limit`.
 boost::asio::awaitable<std::string> http_post_unix(std::string socket_path,
-                                                   std::string request_path, std::string body);
+                                                   std::string request_path, std::string body,
+                                                   CallLimit limit);
+// Without a time limit.
+inline boost::asio::awaitable<std::string> http_post_unix(std::string socket_path,
+                                                          std::string request_path,
+                                                          std::string body) {
+  return http_post_unix(std::move(socket_path), std::move(request_path), std::move(body),
+                        CallLimit{});
+}
 
 // Proves that something listens on `socket_path`: connects and closes at once.
-// Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}").
-boost::asio::awaitable<void> probe_unix_socket(std::string socket_path);
+// Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}"; Timeout when the
+// connection is not made within a bounded `limit`).
+boost::asio::awaitable<void> probe_unix_socket(std::string socket_path, CallLimit limit);
+// Without a time limit.
+inline boost::asio::awaitable<void> probe_unix_socket(std::string socket_path) {
+  return probe_unix_socket(std::move(socket_path), CallLimit{});
+}
 
 }  // namespace openrpc

@@ -3,6 +3,7 @@
 // a fresh connection.
 
 #include "error/open_rpc_error.hpp"
+#include "transport/call_limit.hpp"
 #include "transport/http_post_unix.hpp"
 #include "transport/json_rpc.hpp"
 
@@ -19,12 +20,19 @@ namespace openrpc {
 class OpenRpcTransport {
  public:
   // Checks that `socket_path` accepts a connection (and closes it again) and returns a
-  // transport for it. Throws OpenRpcError (Connection).
-  static boost::asio::awaitable<OpenRpcTransport> unix_socket(std::string socket_path);
+  // transport for it. Throws OpenRpcError (Connection). Every call of the transport, and this
+  // check, is bounded by `limit` (Timeout).
+  static boost::asio::awaitable<OpenRpcTransport> unix_socket(std::string socket_path,
+                                                              CallLimit limit);
+  // Without a time limit.
+  static boost::asio::awaitable<OpenRpcTransport> unix_socket(std::string socket_path) {
+    return unix_socket(std::move(socket_path), CallLimit{});
+  }
 
   OpenRpcTransport(OpenRpcTransport&& other) noexcept
       : socket_path_(std::move(other.socket_path_)),
         request_path_(std::move(other.request_path_)),
+        limit_(std::move(other.limit_)),
         next_id_(other.next_id_.load()) {}
   OpenRpcTransport(const OpenRpcTransport&) = delete;
   OpenRpcTransport& operator=(const OpenRpcTransport&) = delete;
@@ -42,16 +50,22 @@ class OpenRpcTransport {
   template <class R, class P>
   boost::asio::awaitable<R> call_unix_http(JsonRpcRequest<P> request) {
     std::string payload = serialize_request(request);
-    std::string body = co_await http_post_unix(socket_path_, request_path_, std::move(payload));
+    std::string socket_path = socket_path_;
+    std::string request_path = request_path_;
+    CallLimit limit = limit_;
+    std::string body = co_await http_post_unix(std::move(socket_path), std::move(request_path),
+                                               std::move(payload), std::move(limit));
     check_response_utf8(body);
     co_return parse_rpc_response<R>(body);
   }
 
  private:
-  explicit OpenRpcTransport(std::string socket_path) : socket_path_(std::move(socket_path)) {}
+  OpenRpcTransport(std::string socket_path, CallLimit limit)
+      : socket_path_(std::move(socket_path)), limit_(std::move(limit)) {}
 
   std::string socket_path_;
   std::string request_path_ = "/rpc";
+  CallLimit limit_;
   std::atomic<std::uint64_t> next_id_{1};
 };
 

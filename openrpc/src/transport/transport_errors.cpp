@@ -54,6 +54,14 @@ OpenRpcError status_failed(int status, std::string_view path, std::string_view b
   return OpenRpcError::transport(std::move(message));
 }
 
+OpenRpcError timed_out(std::string_view path, std::string_view limit) {
+  std::string message = "no answer from ";
+  message += path;
+  message += " within ";
+  message += limit;
+  return OpenRpcError::timeout(std::move(message));
+}
+
 void report_connection_error(std::string_view reason) {
   std::string line = "OpenRPC transport: connection error: ";
   line += reason;

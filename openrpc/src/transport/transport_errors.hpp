@@ -27,6 +27,9 @@ OpenRpcError body_read_failed(std::string_view reason);
 // Transport: "HTTP {status} {reason} from {path}: {body}", the body read as lossy UTF-8.
 OpenRpcError status_failed(int status, std::string_view path, std::string_view body);
 
+// Timeout: "no answer from {path} within {limit}".
+OpenRpcError timed_out(std::string_view path, std::string_view limit);
+
 // Writes "OpenRPC transport: connection error: {reason}\n" to standard error in one write.
 void report_connection_error(std::string_view reason);
 

@@ -4,6 +4,7 @@
 #include "lib/client.hpp"
 #include "main/error_report.hpp"
 #include "main/lifecycle/lifecycle.hpp"
+#include "main/rpc_timeout.hpp"
 
 #include <exception>
 #include <string>
@@ -73,16 +74,21 @@ std::string_view socket_path(std::string_view server) {
   return server;
 }
 
-awaitable<int> dispatch(Cli cli, Output& out, Output& err) {
+awaitable<int> dispatch(Cli cli, Output& out, Output& err, std::optional<std::string> rpc_timeout) {
+  // Reported here rather than thrown: a bare invocation should cost no more than a help screen.
+  if (!cli.start && !cli.stop && !cli.command) {
+    co_return report_failure(ErrorReport{std::string{kNoCommandMessage}}, out, err);
+  }
+  // Thrown, so an invalid value is an "Error: " report even for --start and --stop.
+  openrpc::CallLimit limit = rpc_call_limit(rpc_timeout);
   if (cli.start || cli.stop) {
     std::string verb = cli.start ? "start" : "stop";
-    awaitable<void> operation = cli.start ? self_start(out) : self_stop(out);
+    awaitable<void> operation = cli.start ? self_start(out, limit) : self_stop(out, limit);
     co_return co_await run_lifecycle(std::move(operation), std::move(verb), out, err);
   }
-  // Reported here rather than thrown: a bare invocation should cost no more than a help screen.
-  if (!cli.command) co_return report_failure(ErrorReport{std::string{kNoCommandMessage}}, out, err);
   std::string path{socket_path(cli.server)};
-  VexaEmbedderClient client = co_await VexaEmbedderClient::connect_socket(std::move(path));
+  VexaEmbedderClient client =
+      co_await VexaEmbedderClient::connect_socket(std::move(path), std::move(limit));
   co_await run_command(*cli.command, client, out, cli.namespace_);
   co_return 0;
 }

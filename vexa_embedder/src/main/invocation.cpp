@@ -3,6 +3,11 @@
 #include "main/command_line/cli.hpp"
 #include "main/dispatch.hpp"
 #include "main/error_report.hpp"
+#include "main/rpc_timeout.hpp"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include <system_error>
 #include <variant>
@@ -18,7 +23,10 @@ boost::asio::awaitable<int> run_invocation(std::vector<std::string> args, Output
     target.flush();
     co_return exit->status;
   }
-  co_return co_await dispatch(std::move(std::get<Cli>(parsed)), out, err);
+  // Read once, here; the libraries read no environment of their own for it.
+  std::optional<std::string> rpc_timeout;
+  if (const char* value = std::getenv(kRpcTimeoutVariable)) rpc_timeout.emplace(value);
+  co_return co_await dispatch(std::move(std::get<Cli>(parsed)), out, err, std::move(rpc_timeout));
 }
 
 int finish_invocation(std::exception_ptr failure, int status, Output& out, Output& err) {

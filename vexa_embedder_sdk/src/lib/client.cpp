@@ -4,9 +4,11 @@
 
 namespace vexa_embedder_sdk {
 
-auto VexaEmbedderClient::connect_socket(std::string socket_path) -> Task<VexaEmbedderClient> {
-  co_return VexaEmbedderClient(
-      co_await openrpc::OpenRpcTransport::unix_socket(std::move(socket_path)));
+auto VexaEmbedderClient::connect_socket(std::string socket_path, openrpc::CallLimit limit)
+    -> Task<VexaEmbedderClient> {
+  openrpc::OpenRpcTransport transport =
+      co_await openrpc::OpenRpcTransport::unix_socket(std::move(socket_path), std::move(limit));
+  co_return VexaEmbedderClient(std::move(transport));
 }
 
 auto VexaEmbedderClient::embed(std::vector<std::string> texts) -> Task<EmbedOutput> {

@@ -8,6 +8,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <utility>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -22,8 +24,13 @@ class VexaEmbedderClient {
   using Task = boost::asio::awaitable<T>;
   using Namespace = std::optional<std::string>;
 
-  // Proves that the socket accepts a connection and wraps a transport for it.
-  static Task<VexaEmbedderClient> connect_socket(std::string socket_path);
+  // Proves that the socket accepts a connection and wraps a transport for it; `limit` bounds
+  // every call and the proof.
+  static Task<VexaEmbedderClient> connect_socket(std::string socket_path, openrpc::CallLimit limit);
+  // Without a time limit.
+  static Task<VexaEmbedderClient> connect_socket(std::string socket_path) {
+    return connect_socket(std::move(socket_path), openrpc::CallLimit{});
+  }
 
   Task<EmbedOutput> embed(std::vector<std::string> texts);
   Task<SearchOutput> search(std::string query, std::optional<std::int64_t> top_k,

@@ -103,7 +103,8 @@ awaitable<void> VexaProcFactory::register_service_def(std::string name,
 
 awaitable<void> VexaProcFactory::restart_service(std::string name, ServiceBuildResult definition,
                                                  std::uint64_t timeout_secs, ProgressSink out) {
-  co_await register_service_def(name, std::move(definition));
+  std::string register_name = name;
+  co_await register_service_def(std::move(register_name), std::move(definition));
   WrapError wrap = [name](const openrpc::OpenRpcError& e) {
     return Error::service_restart(name, e);
   };
@@ -137,7 +138,8 @@ awaitable<void> VexaProcFactory::wait_until(std::string name, std::uint64_t time
   const steady_clock::time_point deadline = deadline_after(timeout_secs);
   for (;;) {
     if (clock_() > deadline) throw goal.timed_out(name, timeout_secs);
-    const ServiceStatusOutput status = co_await poll_status(name);
+    std::string poll_name = name;
+    const ServiceStatusOutput status = co_await poll_status(std::move(poll_name));
     if (goal.reached(status.state)) {
       out(goal.reached_line(name, status));
       co_return;

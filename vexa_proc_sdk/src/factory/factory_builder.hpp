@@ -4,6 +4,7 @@
 
 #include "factory/environment.hpp"
 #include "factory/factory.hpp"
+#include "transport/call_limit.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -15,6 +16,8 @@ class VexaProcFactoryBuilder {
 
   // The environment the socket is discovered from.
   VexaProcFactoryBuilder environment(EnvLookup env) &&;
+  // The time limit of every call, the connection included (none by default).
+  VexaProcFactoryBuilder call_limit(openrpc::CallLimit limit) &&;
 
   // Discovers the socket and connects to it. Throws Error
   // ("failed to connect to default socket {path}: {error}").
@@ -22,9 +25,14 @@ class VexaProcFactoryBuilder {
 
  private:
   EnvLookup env_ = process_environment();
+  openrpc::CallLimit limit_;
 };
 
-// A factory in the default configuration, connected.
-boost::asio::awaitable<VexaProcFactory> vexa_proc_factory();
+// A factory in the default configuration, with `limit` on every call, connected.
+boost::asio::awaitable<VexaProcFactory> vexa_proc_factory(openrpc::CallLimit limit);
+// Without a time limit.
+inline boost::asio::awaitable<VexaProcFactory> vexa_proc_factory() {
+  return vexa_proc_factory(openrpc::CallLimit{});
+}
 
 }  // namespace vexa_proc_sdk

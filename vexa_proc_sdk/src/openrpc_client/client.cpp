@@ -3,9 +3,9 @@
 namespace vexa_proc_sdk {
 
 boost::asio::awaitable<VexaProcRPCAPIClient> VexaProcRPCAPIClient::connect_socket(
-    std::string socket_path) {
+    std::string socket_path, openrpc::CallLimit limit) {
   openrpc::OpenRpcTransport transport =
-      co_await openrpc::OpenRpcTransport::unix_socket(std::move(socket_path));
+      co_await openrpc::OpenRpcTransport::unix_socket(std::move(socket_path), std::move(limit));
   co_return VexaProcRPCAPIClient(std::move(transport));
 }
 

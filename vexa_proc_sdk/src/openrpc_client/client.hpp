@@ -15,8 +15,14 @@ namespace vexa_proc_sdk {
 
 class VexaProcRPCAPIClient {
  public:
-  // Proves that the socket accepts a connection and keeps its path. Throws OpenRpcError.
-  static boost::asio::awaitable<VexaProcRPCAPIClient> connect_socket(std::string socket_path);
+  // Proves that the socket accepts a connection and keeps its path. Throws OpenRpcError. Every
+  // call, and the proof, is bounded by `limit`.
+  static boost::asio::awaitable<VexaProcRPCAPIClient> connect_socket(std::string socket_path,
+                                                                     openrpc::CallLimit limit);
+  // Without a time limit.
+  static boost::asio::awaitable<VexaProcRPCAPIClient> connect_socket(std::string socket_path) {
+    return connect_socket(std::move(socket_path), openrpc::CallLimit{});
+  }
 
   boost::asio::awaitable<ServiceSetOutput> service_set(ServiceSetInput params);
   boost::asio::awaitable<ActionSetOutput> action_set(ActionSetInput params);

@@ -17,14 +17,16 @@ vexa_proc_sdk::ProgressSink to(Output& out) {
 
 }  // namespace
 
-boost::asio::awaitable<void> self_start(Output& out) {
+boost::asio::awaitable<void> self_start(Output& out, openrpc::CallLimit limit) {
   // Connect first: without a process manager nothing else matters.
-  vexa_proc_sdk::VexaProcFactory factory = co_await vexa_proc_sdk::vexa_proc_factory();
+  vexa_proc_sdk::VexaProcFactory factory =
+      co_await vexa_proc_sdk::vexa_proc_factory(std::move(limit));
   co_await start_embedder_service(factory, out);
 }
 
-boost::asio::awaitable<void> self_stop(Output& out) {
-  vexa_proc_sdk::VexaProcFactory factory = co_await vexa_proc_sdk::vexa_proc_factory();
+boost::asio::awaitable<void> self_stop(Output& out, openrpc::CallLimit limit) {
+  vexa_proc_sdk::VexaProcFactory factory =
+      co_await vexa_proc_sdk::vexa_proc_factory(std::move(limit));
   co_await stop_embedder_service(factory, out);
 }
 
