@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace commands = vexa_cli::commands;
 
@@ -76,22 +78,64 @@ TEST(ConfirmationTest, EndOfInputEndsTheLine) {
   ::close(fd);
 }
 
-TEST(ConfirmationTest, AClosedInputReadsAsEmpty) {
+TEST(ConfirmationTest, AnEmptyInputReadsAsEmpty) {
   int fd = pipe_with("");
-  ::close(fd);
   EXPECT_EQ(commands::read_answer_line(fd), "");
+  ::close(fd);
 }
 
+// Only the end of input is an empty answer: a descriptor that cannot be read is a failure,
+// not a declined confirmation.
 TEST(ConfirmationTest, AReadFailureIsAnOsError) {
-  int fd = ::open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(fd, 0);
-  try {
-    commands::read_answer_line(fd);
-    ADD_FAILURE() << "reading a directory succeeded";
-  } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code(), std::error_code(EISDIR, std::generic_category()));
+  int write_only[2];
+  ASSERT_EQ(::pipe(write_only), 0);
+  const int directory = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directory, 0);
+  // Opened last, so that its number is not taken again before the reads.
+  int closed[2];
+  ASSERT_EQ(::pipe(closed), 0);
+  ::close(closed[0]);
+  ::close(closed[1]);
+  struct Case {
+    const char* what;
+    int fd;
+    int error;
+  };
+  const Case cases[] = {
+      {"a directory", directory, EISDIR},
+      {"the write end of a pipe", write_only[1], EBADF},
+      {"a closed descriptor", closed[0], EBADF},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      commands::read_answer_line(c.fd);
+      ADD_FAILURE() << "the read succeeded";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code(), std::error_code(c.error, std::generic_category()));
+    }
   }
-  ::close(fd);
+  ::close(directory);
+  ::close(write_only[0]);
+  ::close(write_only[1]);
+}
+
+// A non-blocking input is waited on: the answer written later is read, not EAGAIN.
+TEST(ConfirmationTest, ANonBlockingInputWaitsForTheAnswer) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK), 0);
+  std::thread writer([fd = fds[1]] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(fd, "y", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(::write(fd, "\nrest", 5), 5);
+    ::close(fd);
+  });
+  EXPECT_EQ(commands::read_answer_line(fds[0]), "y\n");
+  EXPECT_EQ(commands::read_answer_line(fds[0]), "rest");
+  writer.join();
+  ::close(fds[0]);
 }
 
 }  // namespace

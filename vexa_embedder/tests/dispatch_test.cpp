@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -210,6 +212,18 @@ TEST(Program, RunsWithClosedStandardDescriptorsAsIfTheyWereEmpty) {
     EXPECT_EQ(result.out, "Are you sure you want to clear all documents? [y/N] Cancelled.\n");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(peer.requests().size(), 0u);
+  }
+  // A standard input that cannot be read is an error, not a declined confirmation.
+  {
+    TestPeer peer;
+    const std::string file = peer.directory() + "/input";
+    const RunResult result =
+        run_redirected("0>\"" + file + "\"", {"clear", "-s", peer.socket_path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Are you sure you want to clear all documents? [y/N] ");
+    EXPECT_EQ(result.err, "Error: Bad file descriptor (os error 9)\n");
+    EXPECT_EQ(peer.requests().size(), 0u);
+    ::unlink(file.c_str());
   }
   // Errors that cannot be shown still end with status 1.
   {

@@ -1,5 +1,8 @@
 #include "cli/commands/confirmation.hpp"
 
+#include "json/utf8.hpp"
+
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,8 +25,13 @@ std::string read_answer_line(int fd) {
     }
     if (n == 0) return line;
     if (errno == EINTR) continue;
-    // A standard input that was closed by the caller is treated as empty, not as a fault.
-    if (errno == EBADF) return line;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor shared in non-blocking mode: the answer has not come yet, so wait for it.
+      pollfd ready{fd, POLLIN, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    // Only end of input is an empty answer; anything else (a descriptor open for writing only,
+    // a directory) is the command's failure.
     throw std::system_error(errno, std::generic_category(), "reading the answer");
   }
 }
@@ -38,23 +46,10 @@ bool is_white_space(char32_t c) {
 
 // Decodes the well-formed UTF-8 sequence that fills `bytes` exactly; -1 otherwise.
 long decode_exact(std::string_view bytes) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  auto continuation = [&](std::size_t i) { return (b(i) & 0xC0) == 0x80; };
-  switch (bytes.size()) {
-    case 1:
-      return b(0) < 0x80 ? b(0) : -1;
-    case 2:
-      if (b(0) < 0xC2 || b(0) > 0xDF || !continuation(1)) return -1;
-      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
-    case 3: {
-      if ((b(0) & 0xF0) != 0xE0 || !continuation(1) || !continuation(2)) return -1;
-      long c = ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
-      return (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) ? -1 : c;
-    }
-    default:
-      // Every white-space character takes at most three bytes.
-      return -1;
-  }
+  if (bytes.empty()) return -1;
+  const openrpc::json::Utf8Step step = openrpc::json::decode_utf8(bytes, 0);
+  if (!step.valid || step.length != bytes.size()) return -1;
+  return static_cast<long>(step.value);
 }
 
 // The length of the white-space character that starts `text`, or 0.

@@ -7,8 +7,9 @@
 
 namespace vexa_cli::commands {
 
-// Reads from `fd` up to and including the first line feed, or to the end of input. A closed
-// descriptor reads as end of input. Other read failures throw std::system_error.
+// Reads from `fd` up to and including the first line feed, or to the end of input. A
+// non-blocking descriptor is waited on until a line or the end arrives. Every read failure,
+// a closed descriptor included, throws std::system_error.
 std::string read_answer_line(int fd);
 
 // `text` without the Unicode white space (White_Space property) at either end. Bytes that do
