@@ -84,33 +84,51 @@ TEST(RpcTimeoutProgram, AnInvalidValueFailsBeforeAnythingIsSent) {
   EXPECT_EQ(peer.connections(), 0u);
 }
 
-TEST(RpcTimeoutProgram, AServiceThatNeverAnswersEndsTheCommandWithTimeout) {
-  TestPeer peer;
-  peer.push(Reply::result(R"({"status":"ok"})").with_delay(1h));
-  RunOptions options;
-  options.env["VEXA_RPC_TIMEOUT"] = "0.3";
-  const RunResult result = vexa({"health", "-s", peer.socket_path()}, options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  // One line: no connection-error diagnostic of the transport.
-  EXPECT_EQ(result.err, "Error: Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+TEST(RpcTimeoutProgram, AServiceThatDoesNotAnswerInTimeEndsTheCommandWithTimeout) {
+  const std::vector<Reply> replies = {
+      Reply::result(R"({"status":"ok"})").with_delay(1h),
+      Reply::close_mid_body(R"({"jsonrpc":"2.0","result":{"sta)", 100).with_hold(1h),
+  };
+  for (const Reply& reply : replies) {
+    TestPeer peer;
+    peer.push(reply);
+    RunOptions options;
+    options.env["VEXA_RPC_TIMEOUT"] = "0.3";
+    const RunResult result = vexa({"health", "-s", peer.socket_path()}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    // One line: no connection-error diagnostic of the transport.
+    EXPECT_EQ(result.err,
+              "Error: Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+  }
 }
 
-TEST(RpcTimeoutProgram, AStatusPollThatIsNeverAnsweredFailsTheStart) {
-  TestPeer peer;
-  peer.on_method("action.set", {Reply::result(R"({"ok":true})")});
-  peer.on_method("service.set", {Reply::result(R"({"ok":true})")});
-  peer.on_method("service.restart", {Reply::result(R"({"job_id":1,"ok":true})")});
-  peer.on_method("service.status", {Reply::result(R"({"state":"running"})").with_delay(1h)});
-  RunOptions options;
-  options.env["VEXA_RPC_TIMEOUT"] = "0.3";
-  options.env["VEXA_PROC_SOCKET"] = peer.socket_path();
-  const RunResult result = vexa({"--start"}, options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err,
-            "Failed to start vexa_embedder: service_status failed: Timeout: no answer from " +
-                peer.socket_path() + " within 0.3s\n");
+TEST(RpcTimeoutProgram, AProcessManagerThatStopsAnsweringFailsTheLifecycleStep) {
+  struct Case {
+    std::string flag;
+    std::string message;  // before the Timeout text
+  };
+  const std::vector<Case> cases = {
+      // The status polls of the wait are bounded one by one.
+      {"--start", "Failed to start vexa_embedder: service_status failed: "},
+      {"--stop", "Failed to stop vexa_embedder: service_status failed for vexa_embedder: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag);
+    TestPeer peer;
+    peer.on_method("action.set", {Reply::result(R"({"ok":true})")});
+    peer.on_method("service.set", {Reply::result(R"({"ok":true})")});
+    peer.on_method("service.restart", {Reply::result(R"({"job_id":1,"ok":true})")});
+    peer.on_method("service.status", {Reply::result(R"({"state":"running"})").with_delay(1h)});
+    RunOptions options;
+    options.env["VEXA_RPC_TIMEOUT"] = "0.3";
+    options.env["VEXA_PROC_SOCKET"] = peer.socket_path();
+    const RunResult result = vexa({c.flag}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              c.message + "Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+  }
 }
 
 }  // namespace
