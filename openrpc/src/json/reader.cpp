@@ -1,5 +1,7 @@
 #include "json/reader.hpp"
 
+#include "json/escapes.hpp"
+#include "json/utf8.hpp"
 #include "json/writer.hpp"
 
 #include <boost/json/array.hpp>
@@ -48,30 +50,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-// Length of the valid UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0 if invalid.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n = s.size();
-  auto cont = [&](std::size_t k) { return k < n && (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (i + 1 >= n) return 0;
-    unsigned char c1 = b(i + 1);
-    if (c == 0xE0 && c1 < 0xA0) return 0;
-    if (c == 0xED && c1 > 0x9F) return 0;
-    return cont(i + 1) && cont(i + 2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (i + 1 >= n) return 0;
-    unsigned char c1 = b(i + 1);
-    if (c == 0xF0 && c1 < 0x90) return 0;
-    if (c == 0xF4 && c1 > 0x8F) return 0;
-    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  }
-  return 0;
 }
 
 // Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
@@ -205,9 +183,9 @@ std::string_view Reader::parse_string_view() {
     }
     if (c == '\\' || c < 0x20) break;
     if (c >= 0x80) {
-      std::size_t len = utf8_sequence_length(text_, pos_);
-      if (len == 0) fail_at(pos_, "invalid unicode code point");
-      pos_ += len;
+      const Utf8Step step = decode_utf8(text_, pos_);
+      if (!step.valid) fail_at(pos_, "invalid unicode code point");
+      pos_ += step.length;
     } else {
       ++pos_;
     }
@@ -225,10 +203,10 @@ std::string_view Reader::parse_string_view() {
     }
     if (c < 0x20) fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
-      std::size_t len = utf8_sequence_length(text_, pos_);
-      if (len == 0) fail_at(pos_, "invalid unicode code point");
-      scratch_.append(text_.data() + pos_, len);
-      pos_ += len;
+      const Utf8Step step = decode_utf8(text_, pos_);
+      if (!step.valid) fail_at(pos_, "invalid unicode code point");
+      scratch_.append(text_.data() + pos_, step.length);
+      pos_ += step.length;
       continue;
     }
     if (c != '\\') {
@@ -238,32 +216,13 @@ std::string_view Reader::parse_string_view() {
     }
     ++pos_;
     if (pos_ >= n) fail_eof("EOF while parsing a string");
-    char e = text_[pos_];
+    const char e = text_[pos_];
+    if (const char plain = unescape_letter(e)) {
+      scratch_ += plain;
+      ++pos_;
+      continue;
+    }
     switch (e) {
-      case '"':
-        scratch_ += '"';
-        break;
-      case '\\':
-        scratch_ += '\\';
-        break;
-      case '/':
-        scratch_ += '/';
-        break;
-      case 'b':
-        scratch_ += '\b';
-        break;
-      case 'f':
-        scratch_ += '\f';
-        break;
-      case 'n':
-        scratch_ += '\n';
-        break;
-      case 'r':
-        scratch_ += '\r';
-        break;
-      case 't':
-        scratch_ += '\t';
-        break;
       case 'u': {
         auto read_hex4 = [&]() -> std::uint32_t {
           std::uint32_t v = 0;
@@ -348,7 +307,7 @@ Reader::Number Reader::parse_number() {
     if (pos_ >= n || !is_digit(text_[pos_])) fail_at(pos_, "invalid number");
     while (pos_ < n && is_digit(text_[pos_])) ++pos_;
   }
-  Number num{NumberKind::I64, 0, 0, 0.0};
+  Number num{NumberKind::I64, 0, 0, 0.0, false};
   if (!is_float && !overflow) {
     if (!negative) {
       if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -360,7 +319,8 @@ Reader::Number Reader::parse_number() {
       }
       return num;
     }
-    // -0 is not an integer: it keeps its sign as a double.
+    // A tree keeps -0 as a double, with its sign; a typed integer reads it as 0.
+    if (magnitude == 0) num.negative_zero = true;
     if (magnitude != 0 &&
         magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
       num.kind = NumberKind::I64;
@@ -626,6 +586,7 @@ std::int64_t Reader::read_i64(std::string_view expected) {
   std::size_t start = pos_;
   Number num = parse_number();
   if (num.kind == NumberKind::I64) return num.i;
+  if (num.negative_zero) return 0;
   if (num.kind == NumberKind::U64) {
     fail_here("invalid value: integer `" + std::to_string(num.u) + "`, expected " +
               std::string(expected));
@@ -640,6 +601,7 @@ std::uint64_t Reader::read_u64(std::string_view expected) {
   std::size_t start = pos_;
   Number num = parse_number();
   if (num.kind == NumberKind::U64) return num.u;
+  if (num.negative_zero) return 0;
   if (num.kind == NumberKind::I64) {
     if (num.i >= 0) return static_cast<std::uint64_t>(num.i);
     fail_here("invalid value: integer `" + std::to_string(num.i) + "`, expected " +

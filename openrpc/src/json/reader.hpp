@@ -92,6 +92,7 @@ class Reader {
     std::int64_t i;
     std::uint64_t u;
     double d;
+    bool negative_zero = false;  // written "-0": an integer to the typed readers, -0.0 in trees
   };
 
   void skip_ws();

@@ -32,12 +32,6 @@ std::optional<std::string_view> text(const boost::json::value* v) {
   return std::string_view(s.data(), s.size());
 }
 
-void append_integer(std::string& out, std::int64_t v) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, end);
-}
-
 void append_fixed(std::string& out, double v, int decimals) {
   // The largest double has 309 digits before the point; reports use at most 4 decimals.
   char buffer[340];

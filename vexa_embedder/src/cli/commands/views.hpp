@@ -3,6 +3,8 @@
 // text formats the reports share. A value of the wrong kind gives no value, and the report
 // shows its fallback instead.
 
+#include "json/writer.hpp"
+
 #include <boost/json/value.hpp>
 
 #include <cstddef>
@@ -36,8 +38,10 @@ inline std::optional<std::string_view> text(const boost::json::value& section,
   return text(member(section, key));
 }
 
-// Appends `v` in plain decimal.
-void append_integer(std::string& out, std::int64_t v);
+// Appends `v` in plain decimal: the JSON writer's integer form.
+inline void append_integer(std::string& out, std::int64_t v) {
+  openrpc::json::write_i64(out, v);
+}
 // Appends `v` in fixed point with `decimals` (at most 20) digits after the point, rounded (half to
 // even) from its exact binary value: 12.345 gives 12.35 with 2 decimals, 0.125 gives 0.12.
 void append_fixed(std::string& out, double v, int decimals);
