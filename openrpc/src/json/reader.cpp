@@ -329,21 +329,65 @@ Reader::Number Reader::parse_number() {
     }
   }
   // Every other number is read exactly from its text.
-  const char* first = text_.data() + start;
-  const char* last = text_.data() + pos_;
-  double d = 0;
-  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large is a fault; too small reads as zero (or the nearest subnormal).
-    std::string copy(first, last);
-    d = std::strtod(copy.c_str(), nullptr);
-  } else if (ec != std::errc() || ptr != last) {
-    fail_here("invalid number");
-  }
+  const double d = number_from_text(text_.substr(start, pos_ - start));
   if (!std::isfinite(d)) fail_here("number out of range");
   num.kind = NumberKind::F64;
   num.d = d;
   return num;
+}
+
+void Reader::skip_number() {
+  const std::size_t start = pos_;
+  const std::size_t n = text_.size();
+  if (text_[pos_] == '-') ++pos_;
+  if (pos_ >= n) fail_eof("EOF while parsing a value");
+  if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  // The value is below 10^magnitude; only one that may reach the largest double is converted.
+  long magnitude = 0;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < n && is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  } else {
+    const std::size_t digits = pos_;
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    magnitude = static_cast<long>(pos_ - digits);
+  }
+  if (pos_ < n && text_[pos_] == '.') {
+    ++pos_;
+    if (pos_ >= n) fail_eof("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    bool negative = false;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) negative = text_[pos_++] == '-';
+    if (pos_ >= n || !is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    long exponent = 0;
+    while (pos_ < n && is_digit(text_[pos_])) {
+      if (exponent < 1'000'000) exponent = exponent * 10 + (text_[pos_] - '0');
+      ++pos_;
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  // Below 10^308 a number is finite whatever its digits.
+  if (magnitude > 308) {
+    pos_ = start;
+    parse_number();
+  }
+}
+
+double number_from_text(std::string_view number) {
+  const char* first = number.data();
+  const char* last = first + number.size();
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large reads as infinity; too small as zero (or the nearest subnormal).
+    std::string copy(first, last);
+    d = std::strtod(copy.c_str(), nullptr);
+  }
+  return d;
 }
 
 // ---- generic values ------------------------------------------------------------------------
@@ -441,7 +485,7 @@ void Reader::skip_value() {
     }
     default:
       if (c == '-' || is_digit(static_cast<char>(c))) {
-        parse_number();
+        skip_number();
         return;
       }
       fail_at(pos_, "expected value");
