@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -40,9 +41,11 @@ class OpenRpcTransport {
   boost::asio::awaitable<R> call_unix_http(const JsonRpcRequest<P>& request) {
     // Named, not a temporary inside the co_await: GCC 12 may destroy such temporaries twice.
     std::string payload = serialize_request(request);
-    std::string body = co_await http_post_unix(socket_path_, request_path_, std::move(payload));
-    check_response_utf8(body);
-    co_return parse_rpc_response<R>(body);
+    std::string text = co_await http_post_unix(socket_path_, request_path_, std::move(payload));
+    check_response_utf8(text);
+    // Shared with the result, whose large values stay views into the body.
+    auto body = std::make_shared<const std::string>(std::move(text));
+    co_return parse_rpc_response<R>(std::move(body));
   }
 
  private:
