@@ -37,6 +37,30 @@ std::size_t string_end(std::string_view s, std::size_t i) {
   }
 }
 
+// The position of the first quote or bracket at or after s[i], eight bytes at a time; s.size()
+// when there is none.
+std::size_t next_structural(std::string_view s, std::size_t i) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    // With bit 5 set, '[' and ']' become '{' and '}', and no other byte does.
+    const std::uint64_t folded = w | (ones * 0x20);
+    const std::uint64_t hits = zero_bytes(w ^ (ones * '"')) | zero_bytes(folded ^ (ones * '{')) |
+                               zero_bytes(folded ^ (ones * '}'));
+    if (hits) return i + static_cast<std::size_t>(__builtin_ctzll(hits) / 8);
+    i += 8;
+  }
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '"' || c == '[' || c == ']' || c == '{' || c == '}') return i;
+    ++i;
+  }
+  return i;
+}
+
 // The end of the value that starts at s[i].
 std::size_t value_end(std::string_view s, std::size_t i) {
   const char c = s[i];
@@ -44,6 +68,7 @@ std::size_t value_end(std::string_view s, std::size_t i) {
   if (c == '{' || c == '[') {
     int depth = 0;
     while (true) {
+      i = next_structural(s, i);
       const char d = s[i];
       if (d == '"') {
         i = string_end(s, i);
