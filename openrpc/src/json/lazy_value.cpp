@@ -23,12 +23,34 @@ std::size_t skip_ws(std::string_view s, std::size_t i) {
   return i;
 }
 
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// The bytes of `w` that are zero, as their high bits (the lowest one exact).
+constexpr std::uint64_t zero_bytes(std::uint64_t w) {
+  return (w - kOnes) & ~w & kHigh;
+}
+
+// The position of the first quote at or after s[i] (there is one: the text is checked), eight
+// bytes at a time.
+std::size_t next_quote(std::string_view s, std::size_t i) {
+  while (i + 8 <= s.size()) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    if (const std::uint64_t hits = zero_bytes(w ^ (kOnes * '"'))) {
+      return i + static_cast<std::size_t>(__builtin_ctzll(hits) / 8);
+    }
+    i += 8;
+  }
+  while (s[i] != '"') ++i;
+  return i;
+}
+
 // The end of the string whose opening quote is at s[i].
 std::size_t string_end(std::string_view s, std::size_t i) {
   ++i;
   while (true) {
-    const void* hit = std::memchr(s.data() + i, '"', s.size() - i);
-    std::size_t quote = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    std::size_t quote = next_quote(s, i);
     // A quote is escaped when an odd number of backslashes stands before it.
     std::size_t slashes = 0;
     while (quote - slashes > i && s[quote - slashes - 1] == '\\') ++slashes;
@@ -40,9 +62,7 @@ std::size_t string_end(std::string_view s, std::size_t i) {
 // The position of the first quote or bracket at or after s[i], eight bytes at a time; s.size()
 // when there is none.
 std::size_t next_structural(std::string_view s, std::size_t i) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  auto zero_bytes = [](std::uint64_t v) { return (v - ones) & ~v & high; };
+  constexpr std::uint64_t ones = kOnes;
   while (i + 8 <= s.size()) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace vexa_cli::views {
 
@@ -38,14 +39,22 @@ bool append_fixed_small(std::string& out, double v, int decimals) {
   if (decimals < 1 || decimals > 4 || !std::isfinite(v)) return false;
   const double a = std::fabs(v);
   if (a >= 9007199254740992.0) return false;  // 2^53
-  int e = 0;
-  const double f = std::frexp(a, &e);  // a = f * 2^e, f in [0.5, 1)
-  const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
-  const int shift = 53 - e;  // a = m / 2^shift, shift >= 0
+  // a = m / 2^shift exactly, from the bits; shift >= 0 below 2^53.
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int shift;
+  if (biased == 0) {
+    shift = 1074;  // subnormal
+  } else {
+    m |= std::uint64_t{1} << 52;
+    shift = 1075 - biased;
+  }
   const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[decimals];
   unsigned __int128 q = 0;
-  if (shift == 0) {
-    q = scaled;
+  if (shift <= 0) {
+    q = scaled << -shift;
   } else if (shift < 128) {
     q = scaled >> shift;
     const unsigned __int128 rem = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
@@ -53,8 +62,16 @@ bool append_fixed_small(std::string& out, double v, int decimals) {
     if (rem > half || (rem == half && (q & 1))) ++q;
   }
   // Past 2^127 the scaled value (below 2^67) rounds to 0.
-  const auto whole = static_cast<std::uint64_t>(q / kPow10[decimals]);
-  auto part = static_cast<unsigned>(q % kPow10[decimals]);
+  std::uint64_t whole;
+  unsigned part;
+  if (q >> 64 == 0) {  // the common case, without a 128-bit division
+    const auto q64 = static_cast<std::uint64_t>(q);
+    whole = q64 / kPow10[decimals];
+    part = static_cast<unsigned>(q64 % kPow10[decimals]);
+  } else {
+    whole = static_cast<std::uint64_t>(q / kPow10[decimals]);
+    part = static_cast<unsigned>(q % kPow10[decimals]);
+  }
   char buffer[32];
   char* p = buffer;
   if (std::signbit(v)) *p++ = '-';
