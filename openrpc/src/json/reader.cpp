@@ -454,6 +454,155 @@ value Reader::read_value() {
 }
 
 void Reader::skip_value() {
+  // A value the quick check gives up on is read again exactly; inside that, its elements are
+  // tried quickly once more, but not the elements of an element that failed too, so that a
+  // value is read at most three times however deep it is.
+  if (quick_failures_ >= 2) return skip_value_exactly();
+  const Mark start = mark();
+  if (skip_plain_value()) return;
+  reset(start);
+  struct Count {
+    int& failures;
+    explicit Count(int& f) : failures(++f) {}
+    ~Count() { --failures; }
+  } count(quick_failures_);
+  skip_value_exactly();
+}
+
+bool Reader::skip_plain_value() {
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  const char* p = begin + pos_;
+  int depth = depth_;
+  char closers[kMaxDepth + 1];
+  int open = 0;
+  auto ws = [&] {
+    while (p < end && is_ws(*p)) ++p;
+  };
+  // A string without escapes or control characters; p at its opening quote.
+  auto string = [&] {
+    std::size_t i = static_cast<std::size_t>(p - begin) + 1;
+    while (true) {
+      i = skip_plain(text_, i);
+      if (i >= text_.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(text_[i]);
+      if (c == '"') {
+        p = begin + i + 1;
+        return true;
+      }
+      if (c < 0x80) return false;  // an escape or a control character
+      const Utf8Step step = decode_utf8(text_, i);
+      if (!step.valid) return false;
+      i += step.length;
+    }
+  };
+  auto digits = [&] {
+    const char* first = p;
+    while (p < end && is_digit(*p)) ++p;
+    return p - first;
+  };
+  // The grammar of skip_number; a number that may reach the largest double is left to it.
+  auto number = [&] {
+    if (p < end && *p == '-') ++p;
+    if (p >= end || !is_digit(*p)) return false;
+    long magnitude = 0;
+    if (*p == '0') {
+      ++p;
+      if (p < end && is_digit(*p)) return false;
+    } else {
+      magnitude = digits();
+    }
+    if (p < end && *p == '.') {
+      ++p;
+      if (digits() == 0) return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      const char* first = p;
+      if (digits() == 0 || p - first > 3) return false;
+      long exponent = 0;
+      for (const char* d = first; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+      magnitude += first[-1] == '-' ? -exponent : exponent;
+    }
+    return magnitude <= 308;
+  };
+  auto literal = [&](std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()))
+      return false;
+    p += word.size();
+    return true;
+  };
+  ws();
+  while (true) {
+    // A value.
+    if (p >= end) return false;
+    bool scalar = true;
+    switch (*p) {
+      case '{':
+      case '[':
+        if (++depth > kMaxDepth) return false;
+        closers[open++] = *p == '{' ? '}' : ']';
+        ++p;
+        ws();
+        if (p < end && *p == closers[open - 1]) {
+          ++p;
+          --depth;
+          --open;
+        } else {
+          scalar = false;
+        }
+        break;
+      case '"':
+        if (!string()) return false;
+        break;
+      case 't':
+        if (!literal("true")) return false;
+        break;
+      case 'f':
+        if (!literal("false")) return false;
+        break;
+      case 'n':
+        if (!literal("null")) return false;
+        break;
+      default:
+        if (!number()) return false;
+    }
+    if (!scalar) {
+      if (closers[open - 1] == ']') continue;
+    } else {
+      // After a value: separators and closing brackets, until a value or a key is due.
+      while (true) {
+        if (open == 0) {
+          pos_ = static_cast<std::size_t>(p - begin);
+          first_ = false;
+          return true;
+        }
+        ws();
+        if (p >= end) return false;
+        if (*p == closers[open - 1]) {
+          ++p;
+          --depth;
+          --open;
+          continue;
+        }
+        if (*p != ',') return false;
+        ++p;
+        ws();
+        break;
+      }
+      if (closers[open - 1] == ']') continue;
+    }
+    // A key and its colon.
+    if (p >= end || *p != '"' || !string()) return false;
+    ws();
+    if (p >= end || *p != ':') return false;
+    ++p;
+    ws();
+  }
+}
+
+void Reader::skip_value_exactly() {
   int c = peek();
   switch (c) {
     case -1:

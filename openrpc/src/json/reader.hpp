@@ -119,6 +119,11 @@ class Reader {
   Number parse_number();
   // Checks a number as parse_number does, converting it only where that could fail.
   void skip_number();
+  // The quick check of skip_value: true, with the value consumed, for a value that is sound
+  // and made of the common parts; false for anything else, faults included, which the exact
+  // check then reads again to describe.
+  bool skip_plain_value();
+  void skip_value_exactly();
   // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
   std::string_view parse_string_view();
   void parse_literal(std::string_view rest);
@@ -137,6 +142,7 @@ class Reader {
   boost::json::storage_ptr storage_;  // where read_value builds its trees
   bool arena_ = false;
   std::shared_ptr<const std::string> owner_;
+  int quick_failures_ = 0;  // quick checks given up on around the current value
 };
 
 // The double a JSON number's text stands for (the text is a valid JSON number): the nearest

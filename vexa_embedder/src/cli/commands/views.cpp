@@ -98,10 +98,13 @@ void append_fixed(std::string& out, double v, int decimals) {
 }
 
 void append_padded(std::string& out, std::int64_t v, int width) {
-  char buffer[24];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-  for (auto length = end - buffer; length < width; ++length) out += ' ';
-  out.append(buffer, end);
+  char digits[24];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
+  const auto length = static_cast<std::size_t>(end - digits);
+  if (length < static_cast<std::size_t>(width)) {
+    out.append(static_cast<std::size_t>(width) - length, ' ');
+  }
+  out.append(digits, length);
 }
 
 std::string fixed(double v, int decimals) {
