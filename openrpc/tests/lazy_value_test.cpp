@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace json = openrpc::json;
@@ -152,6 +155,65 @@ TEST(LazyValue, TheOrderOfChecksHoldsInOnePass) {
       got = e.display();
     }
     EXPECT_EQ(got, c.outcome) << c.body;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A checked value is skipped by a quick loop that gives up on anything unusual; the exact reading
+// then describes the fault. Skipping and reading a tree must agree on every text, faults and
+// their places included.
+std::string tree_outcome(std::string_view text) {
+  try {
+    json::parse(text);
+  } catch (const json::JsonError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+std::string skip_outcome(std::string_view text) {
+  try {
+    json::Reader reader(text);
+    reader.skip_value();
+    reader.expect_end();
+  } catch (const json::JsonError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
+  std::vector<std::string> texts = {
+      R"([1, "a\"b", {"k": [true, false, null]}, -0.5e-3, 0])",
+      R"({"a": [1, {"b": "\u00e9"}], "c": 1E400})",
+      R"({"a": [1, {"b": "x"}], "c": 1E308})",
+      R"([1, 2, {"a": [3, 4 x]}])",
+      R"([1, {"a":1,}])",
+      R"({"a" 1})",
+      R"([01])",
+      R"([1.])",
+      R"([1e+])",
+      R"(["tab	in string"])",
+      R"(["\q"])",
+      R"([tru])",
+      R"({"a":[{"b":[{"c":"é"}]}],"d":"\ud800"})",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xC3\"]",
+      std::string(128, '[') + std::string(128, ']'),
+      std::string(129, '[') + std::string(129, ']'),
+      std::string(100, '[') + "1 2" + std::string(100, ']'),
+      std::string(100, '[') + "\"\\n\"" + std::string(100, ']') + "x",
+  };
+  const std::filesystem::path suite = VEXA_TESTDATA_DIR "/JSONTestSuite/test_parsing";
+  for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text.substr(0, 80);
   }
 }
 
