@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace json = openrpc::json;
 using openrpc::OpenRpcError;
 
@@ -116,6 +118,41 @@ TEST(JsonRpc, ErrorTexts) {
        "index 36"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.body), c.outcome) << c.body;
+}
+
+// -0 is a number without fraction or exponent, so every integer slot reads it as 0.
+TEST(JsonRpc, MinusZeroReadsAsTheIntegerZero) {
+  struct Case {
+    const char* where;
+    std::string body;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {"record field", R"({"jsonrpc":"2.0","result":{"count":-0},"id":1})", "ok count 0"},
+      {"error code", R"({"jsonrpc":"2.0","error":{"code":-0,"message":"m"},"id":1})",
+       "RPC error 0: m"},
+      {"id", R"({"jsonrpc":"2.0","result":{"count":1},"id":-0})", "ok count 1"},
+      {"fraction", R"({"jsonrpc":"2.0","result":{"count":-0.0},"id":1})",
+       "Deserialization error: Failed to deserialize result: invalid type: floating point `-0.0`, "
+       "expected i64"},
+      {"exponent id", R"({"jsonrpc":"2.0","result":{},"id":-0e0})",
+       "Deserialization error: Failed to parse response: invalid type: floating point `-0.0`, "
+       "expected u64 at line 1 column 38"},
+  };
+  for (const auto& c : cases) {
+    std::string got;
+    try {
+      auto r = openrpc::parse_rpc_response<Result>(c.body);
+      got = "ok count " + std::to_string(r.count.value_or(-1));
+    } catch (const OpenRpcError& e) {
+      got = e.display();
+    }
+    EXPECT_EQ(got, c.outcome) << c.where;
+  }
+  // A free-form value keeps -0 as the double -0.0.
+  json::value tree = json::parse("-0");
+  ASSERT_TRUE(tree.is_double());
+  EXPECT_TRUE(std::signbit(tree.get_double()));
 }
 
 TEST(JsonRpc, DisplayTextsOfEveryKind) {

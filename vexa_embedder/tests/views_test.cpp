@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace views = vexa_cli::views;
@@ -172,3 +174,33 @@ TEST(ViewsTest, RankedLines) {
 }
 
 }  // namespace
+
+// The integer formatter of the small fixed-point cases against the standard library's exact
+// conversion, over random magnitudes, exact ties (multiples of powers of two) and tiny values.
+TEST(ViewsTest, FixedAgreesWithTheStandardConversion) {
+  std::mt19937_64 random(20240601);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-60, 60);
+  std::uniform_int_distribution<std::int64_t> ties(-(1 << 20), 1 << 20);
+  auto expected = [](double v, int decimals) {
+    char buffer[400];
+    auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    return std::string(buffer, end.ptr);
+  };
+  for (int k = 0; k < 200000; ++k) {
+    double v;
+    switch (k % 3) {
+      case 0:
+        v = std::ldexp(unit(random), exponent(random));
+        break;
+      case 1:
+        v = std::ldexp(static_cast<double>(ties(random)), -(k % 14));
+        break;
+      default:
+        v = std::ldexp(unit(random), -(k % 1080));
+    }
+    if (k % 2) v = -v;
+    const int decimals = 1 + k % 4;
+    ASSERT_EQ(views::fixed(v, decimals), expected(v, decimals)) << v << " " << decimals;
+  }
+}

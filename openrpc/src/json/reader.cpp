@@ -1,5 +1,7 @@
 #include "json/reader.hpp"
 
+#include "json/escapes.hpp"
+#include "json/utf8.hpp"
 #include "json/writer.hpp"
 
 #include <boost/json/array.hpp>
@@ -48,30 +50,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
-}
-
-// Length of the valid UTF-8 sequence starting at s[i] (a byte >= 0x80), or 0 if invalid.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  std::size_t n = s.size();
-  auto cont = [&](std::size_t k) { return k < n && (b(k) & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (i + 1 >= n) return 0;
-    unsigned char c1 = b(i + 1);
-    if (c == 0xE0 && c1 < 0xA0) return 0;
-    if (c == 0xED && c1 > 0x9F) return 0;
-    return cont(i + 1) && cont(i + 2) ? 3 : 0;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (i + 1 >= n) return 0;
-    unsigned char c1 = b(i + 1);
-    if (c == 0xF0 && c1 < 0x90) return 0;
-    if (c == 0xF4 && c1 > 0x8F) return 0;
-    return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
-  }
-  return 0;
 }
 
 // Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
@@ -205,9 +183,9 @@ std::string_view Reader::parse_string_view() {
     }
     if (c == '\\' || c < 0x20) break;
     if (c >= 0x80) {
-      std::size_t len = utf8_sequence_length(text_, pos_);
-      if (len == 0) fail_at(pos_, "invalid unicode code point");
-      pos_ += len;
+      const Utf8Step step = decode_utf8(text_, pos_);
+      if (!step.valid) fail_at(pos_, "invalid unicode code point");
+      pos_ += step.length;
     } else {
       ++pos_;
     }
@@ -225,10 +203,10 @@ std::string_view Reader::parse_string_view() {
     }
     if (c < 0x20) fail_at(pos_, "control character (\\u0000-\\u001F) found while parsing a string");
     if (c >= 0x80) {
-      std::size_t len = utf8_sequence_length(text_, pos_);
-      if (len == 0) fail_at(pos_, "invalid unicode code point");
-      scratch_.append(text_.data() + pos_, len);
-      pos_ += len;
+      const Utf8Step step = decode_utf8(text_, pos_);
+      if (!step.valid) fail_at(pos_, "invalid unicode code point");
+      scratch_.append(text_.data() + pos_, step.length);
+      pos_ += step.length;
       continue;
     }
     if (c != '\\') {
@@ -238,32 +216,13 @@ std::string_view Reader::parse_string_view() {
     }
     ++pos_;
     if (pos_ >= n) fail_eof("EOF while parsing a string");
-    char e = text_[pos_];
+    const char e = text_[pos_];
+    if (const char plain = unescape_letter(e)) {
+      scratch_ += plain;
+      ++pos_;
+      continue;
+    }
     switch (e) {
-      case '"':
-        scratch_ += '"';
-        break;
-      case '\\':
-        scratch_ += '\\';
-        break;
-      case '/':
-        scratch_ += '/';
-        break;
-      case 'b':
-        scratch_ += '\b';
-        break;
-      case 'f':
-        scratch_ += '\f';
-        break;
-      case 'n':
-        scratch_ += '\n';
-        break;
-      case 'r':
-        scratch_ += '\r';
-        break;
-      case 't':
-        scratch_ += '\t';
-        break;
       case 'u': {
         auto read_hex4 = [&]() -> std::uint32_t {
           std::uint32_t v = 0;
@@ -348,7 +307,7 @@ Reader::Number Reader::parse_number() {
     if (pos_ >= n || !is_digit(text_[pos_])) fail_at(pos_, "invalid number");
     while (pos_ < n && is_digit(text_[pos_])) ++pos_;
   }
-  Number num{NumberKind::I64, 0, 0, 0.0};
+  Number num{NumberKind::I64, 0, 0, 0.0, false};
   if (!is_float && !overflow) {
     if (!negative) {
       if (magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -360,7 +319,8 @@ Reader::Number Reader::parse_number() {
       }
       return num;
     }
-    // -0 is not an integer: it keeps its sign as a double.
+    // A tree keeps -0 as a double, with its sign; a typed integer reads it as 0.
+    if (magnitude == 0) num.negative_zero = true;
     if (magnitude != 0 &&
         magnitude <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
       num.kind = NumberKind::I64;
@@ -369,21 +329,65 @@ Reader::Number Reader::parse_number() {
     }
   }
   // Every other number is read exactly from its text.
-  const char* first = text_.data() + start;
-  const char* last = text_.data() + pos_;
-  double d = 0;
-  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large is a fault; too small reads as zero (or the nearest subnormal).
-    std::string copy(first, last);
-    d = std::strtod(copy.c_str(), nullptr);
-  } else if (ec != std::errc() || ptr != last) {
-    fail_here("invalid number");
-  }
+  const double d = number_from_text(text_.substr(start, pos_ - start));
   if (!std::isfinite(d)) fail_here("number out of range");
   num.kind = NumberKind::F64;
   num.d = d;
   return num;
+}
+
+void Reader::skip_number() {
+  const std::size_t start = pos_;
+  const std::size_t n = text_.size();
+  if (text_[pos_] == '-') ++pos_;
+  if (pos_ >= n) fail_eof("EOF while parsing a value");
+  if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  // The value is below 10^magnitude; only one that may reach the largest double is converted.
+  long magnitude = 0;
+  if (text_[pos_] == '0') {
+    ++pos_;
+    if (pos_ < n && is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+  } else {
+    const std::size_t digits = pos_;
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+    magnitude = static_cast<long>(pos_ - digits);
+  }
+  if (pos_ < n && text_[pos_] == '.') {
+    ++pos_;
+    if (pos_ >= n) fail_eof("EOF while parsing a value");
+    if (!is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    while (pos_ < n && is_digit(text_[pos_])) ++pos_;
+  }
+  if (pos_ < n && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+    ++pos_;
+    bool negative = false;
+    if (pos_ < n && (text_[pos_] == '+' || text_[pos_] == '-')) negative = text_[pos_++] == '-';
+    if (pos_ >= n || !is_digit(text_[pos_])) fail_at(pos_, "invalid number");
+    long exponent = 0;
+    while (pos_ < n && is_digit(text_[pos_])) {
+      if (exponent < 1'000'000) exponent = exponent * 10 + (text_[pos_] - '0');
+      ++pos_;
+    }
+    magnitude += negative ? -exponent : exponent;
+  }
+  // Below 10^308 a number is finite whatever its digits.
+  if (magnitude > 308) {
+    pos_ = start;
+    parse_number();
+  }
+}
+
+double number_from_text(std::string_view number) {
+  const char* first = number.data();
+  const char* last = first + number.size();
+  double d = 0;
+  auto [ptr, ec] = std::from_chars(first, last, d, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large reads as infinity; too small as zero (or the nearest subnormal).
+    std::string copy(first, last);
+    d = std::strtod(copy.c_str(), nullptr);
+  }
+  return d;
 }
 
 // ---- generic values ------------------------------------------------------------------------
@@ -450,6 +454,155 @@ value Reader::read_value() {
 }
 
 void Reader::skip_value() {
+  // A value the quick check gives up on is read again exactly; inside that, its elements are
+  // tried quickly once more, but not the elements of an element that failed too, so that a
+  // value is read at most three times however deep it is.
+  if (quick_failures_ >= 2) return skip_value_exactly();
+  const Mark start = mark();
+  if (skip_plain_value()) return;
+  reset(start);
+  struct Count {
+    int& failures;
+    explicit Count(int& f) : failures(++f) {}
+    ~Count() { --failures; }
+  } count(quick_failures_);
+  skip_value_exactly();
+}
+
+bool Reader::skip_plain_value() {
+  const char* const begin = text_.data();
+  const char* const end = begin + text_.size();
+  const char* p = begin + pos_;
+  int depth = depth_;
+  char closers[kMaxDepth + 1];
+  int open = 0;
+  auto ws = [&] {
+    while (p < end && is_ws(*p)) ++p;
+  };
+  // A string without escapes or control characters; p at its opening quote.
+  auto string = [&] {
+    std::size_t i = static_cast<std::size_t>(p - begin) + 1;
+    while (true) {
+      i = skip_plain(text_, i);
+      if (i >= text_.size()) return false;
+      const unsigned char c = static_cast<unsigned char>(text_[i]);
+      if (c == '"') {
+        p = begin + i + 1;
+        return true;
+      }
+      if (c < 0x80) return false;  // an escape or a control character
+      const Utf8Step step = decode_utf8(text_, i);
+      if (!step.valid) return false;
+      i += step.length;
+    }
+  };
+  auto digits = [&] {
+    const char* first = p;
+    while (p < end && is_digit(*p)) ++p;
+    return p - first;
+  };
+  // The grammar of skip_number; a number that may reach the largest double is left to it.
+  auto number = [&] {
+    if (p < end && *p == '-') ++p;
+    if (p >= end || !is_digit(*p)) return false;
+    long magnitude = 0;
+    if (*p == '0') {
+      ++p;
+      if (p < end && is_digit(*p)) return false;
+    } else {
+      magnitude = digits();
+    }
+    if (p < end && *p == '.') {
+      ++p;
+      if (digits() == 0) return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+      ++p;
+      if (p < end && (*p == '+' || *p == '-')) ++p;
+      const char* first = p;
+      if (digits() == 0 || p - first > 3) return false;
+      long exponent = 0;
+      for (const char* d = first; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+      magnitude += first[-1] == '-' ? -exponent : exponent;
+    }
+    return magnitude <= 308;
+  };
+  auto literal = [&](std::string_view word) {
+    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()))
+      return false;
+    p += word.size();
+    return true;
+  };
+  ws();
+  while (true) {
+    // A value.
+    if (p >= end) return false;
+    bool scalar = true;
+    switch (*p) {
+      case '{':
+      case '[':
+        if (++depth > kMaxDepth) return false;
+        closers[open++] = *p == '{' ? '}' : ']';
+        ++p;
+        ws();
+        if (p < end && *p == closers[open - 1]) {
+          ++p;
+          --depth;
+          --open;
+        } else {
+          scalar = false;
+        }
+        break;
+      case '"':
+        if (!string()) return false;
+        break;
+      case 't':
+        if (!literal("true")) return false;
+        break;
+      case 'f':
+        if (!literal("false")) return false;
+        break;
+      case 'n':
+        if (!literal("null")) return false;
+        break;
+      default:
+        if (!number()) return false;
+    }
+    if (!scalar) {
+      if (closers[open - 1] == ']') continue;
+    } else {
+      // After a value: separators and closing brackets, until a value or a key is due.
+      while (true) {
+        if (open == 0) {
+          pos_ = static_cast<std::size_t>(p - begin);
+          first_ = false;
+          return true;
+        }
+        ws();
+        if (p >= end) return false;
+        if (*p == closers[open - 1]) {
+          ++p;
+          --depth;
+          --open;
+          continue;
+        }
+        if (*p != ',') return false;
+        ++p;
+        ws();
+        break;
+      }
+      if (closers[open - 1] == ']') continue;
+    }
+    // A key and its colon.
+    if (p >= end || *p != '"' || !string()) return false;
+    ws();
+    if (p >= end || *p != ':') return false;
+    ++p;
+    ws();
+  }
+}
+
+void Reader::skip_value_exactly() {
   int c = peek();
   switch (c) {
     case -1:
@@ -481,7 +634,7 @@ void Reader::skip_value() {
     }
     default:
       if (c == '-' || is_digit(static_cast<char>(c))) {
-        parse_number();
+        skip_number();
         return;
       }
       fail_at(pos_, "expected value");
@@ -626,6 +779,7 @@ std::int64_t Reader::read_i64(std::string_view expected) {
   std::size_t start = pos_;
   Number num = parse_number();
   if (num.kind == NumberKind::I64) return num.i;
+  if (num.negative_zero) return 0;
   if (num.kind == NumberKind::U64) {
     fail_here("invalid value: integer `" + std::to_string(num.u) + "`, expected " +
               std::string(expected));
@@ -640,6 +794,7 @@ std::uint64_t Reader::read_u64(std::string_view expected) {
   std::size_t start = pos_;
   Number num = parse_number();
   if (num.kind == NumberKind::U64) return num.u;
+  if (num.negative_zero) return 0;
   if (num.kind == NumberKind::I64) {
     if (num.i >= 0) return static_cast<std::uint64_t>(num.i);
     fail_here("invalid value: integer `" + std::to_string(num.i) + "`, expected " +

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -46,6 +47,24 @@ class Reader {
   int peek();
   std::size_t offset() const { return pos_; }
   std::string_view text() const { return text_; }
+
+  // The text's owner, when the caller shares it: values kept as text (LazyValue) then point
+  // into it instead of copying.
+  void keep_alive(std::shared_ptr<const std::string> owner) { owner_ = std::move(owner); }
+  const std::shared_ptr<const std::string>& owner() const { return owner_; }
+
+  // A place in the text to come back to, for reading a value a second way.
+  struct Mark {
+    std::size_t pos;
+    int depth;
+    bool first;
+  };
+  Mark mark() const { return {pos_, depth_, first_}; }
+  void reset(const Mark& m) {
+    pos_ = m.pos;
+    depth_ = m.depth;
+    first_ = m.first;
+  }
 
   // Fails with "trailing characters" unless only white space is left.
   void expect_end();
@@ -92,11 +111,19 @@ class Reader {
     std::int64_t i;
     std::uint64_t u;
     double d;
+    bool negative_zero = false;  // written "-0": an integer to the typed readers, -0.0 in trees
   };
 
   void skip_ws();
   [[noreturn]] void fail_after(std::size_t end, std::string message) const;
   Number parse_number();
+  // Checks a number as parse_number does, converting it only where that could fail.
+  void skip_number();
+  // The quick check of skip_value: true, with the value consumed, for a value that is sound
+  // and made of the common parts; false for anything else, faults included, which the exact
+  // check then reads again to describe.
+  bool skip_plain_value();
+  void skip_value_exactly();
   // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
   std::string_view parse_string_view();
   void parse_literal(std::string_view rest);
@@ -114,7 +141,13 @@ class Reader {
   std::string scratch_;
   boost::json::storage_ptr storage_;  // where read_value builds its trees
   bool arena_ = false;
+  std::shared_ptr<const std::string> owner_;
+  int quick_failures_ = 0;  // quick checks given up on around the current value
 };
+
+// The double a JSON number's text stands for (the text is a valid JSON number): the nearest
+// double, zero or a subnormal for tiny values, infinity past the largest double.
+double number_from_text(std::string_view number);
 
 // Reads exactly one value from the whole text (white space around it allowed).
 value parse(std::string_view text);

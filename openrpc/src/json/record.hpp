@@ -18,6 +18,7 @@
 // "duplicate field `x`", a missing non-optional field fails with "missing field `x`", and a
 // null optional field is absent.
 
+#include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -27,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,6 +116,56 @@ struct Codec<RawValue> {
     const std::size_t start = r.offset();
     r.skip_value();
     return {r.text().substr(start, r.offset() - start), start};
+  }
+};
+
+// Any JSON value, checked in full and kept as its text.
+template <>
+struct Codec<LazyValue> {
+  static void write(std::string& out, const LazyValue& v) { out += v.text(); }
+  static LazyValue read(Reader& r) {
+    r.peek();
+    const std::size_t start = r.offset();
+    r.skip_value();
+    return keep(r, r.text().substr(start, r.offset() - start));
+  }
+  // Shares the reader's text where it has an owner, else copies the value's text.
+  static LazyValue keep(Reader& r, std::string_view text) {
+    if (r.owner()) return LazyValue(r.owner(), text);
+    auto copy = std::make_shared<const std::string>(text);
+    return LazyValue(copy, *copy);
+  }
+};
+
+// An array of any JSON values, each checked in full and kept as its text.
+template <>
+struct Codec<LazyValues> {
+  static void write(std::string& out, const LazyValues& v) {
+    out += '[';
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      if (i) out += ',';
+      out += v.text(i);
+    }
+    out += ']';
+  }
+  static LazyValues read(Reader& r) {
+    if (r.peek() != '[') r.fail_invalid_type("a sequence");
+    const std::size_t start = r.offset();
+    std::vector<std::string_view> elements;
+    r.begin_array();
+    while (r.next_element()) {
+      r.peek();
+      const std::size_t at = r.offset();
+      r.skip_value();
+      elements.push_back(r.text().substr(at, r.offset() - at));
+    }
+    if (r.owner()) return LazyValues(r.owner(), std::move(elements));
+    // Without an owner the array's text is copied and the elements moved into the copy.
+    auto copy = std::make_shared<const std::string>(r.text().substr(start, r.offset() - start));
+    const char* base = r.text().data() + start;
+    for (std::string_view& e : elements)
+      e = std::string_view(copy->data() + (e.data() - base), e.size());
+    return LazyValues(std::move(copy), std::move(elements));
   }
 };
 

@@ -1,5 +1,7 @@
 #include "json/writer.hpp"
 
+#include "json/escapes.hpp"
+
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 #include <boost/json/string.hpp>
@@ -71,33 +73,14 @@ void write_string(std::string& out, std::string_view s) {
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + run, i - run);
     run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
+    if (const char letter = escape_letter(static_cast<char>(c))) {
+      out += '\\';
+      out += letter;
+      continue;
     }
+    out += "\\u00";
+    out += hex[c >> 4];
+    out += hex[c & 0xF];
   }
   out.append(s.data() + run, s.size() - run);
   out += '"';

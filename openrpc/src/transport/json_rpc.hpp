@@ -5,6 +5,7 @@
 #include "json/record.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,56 @@ struct JsonRpcResponse {
   }
 };
 
+// The result of a response, decoded while the envelope is read: the record, or the fault that
+// decoding it met. The fault waits until the envelope is known to be sound and to carry no
+// error; a syntax fault inside the result is the envelope's own.
+template <class R>
+struct DecodedResult {
+  std::optional<R> value;
+  std::string fault;
+};
+
+}  // namespace openrpc
+
+namespace openrpc::json {
+
+template <class R>
+struct Codec<DecodedResult<R>> {
+  static DecodedResult<R> read(Reader& r) {
+    const Reader::Mark start = r.mark();
+    try {
+      return {Codec<R>::read(r), {}};
+    } catch (const JsonError& e) {
+      // Whether the fault is one of type or of syntax, the value read again as plain JSON
+      // tells: a syntax fault is found there again, at the same place.
+      r.reset(start);
+      r.skip_value();
+      return {std::nullopt, e.message()};
+    }
+  }
+};
+
+}  // namespace openrpc::json
+
+namespace openrpc {
+
+// The envelope of a response with its result decoded into R in the same pass.
+template <class R>
+struct JsonRpcResponseOf {
+  std::string jsonrpc;
+  std::optional<DecodedResult<R>> result;  // absent when missing or null
+  std::optional<JsonRpcError> error;
+  std::uint64_t id = 0;
+
+  static constexpr std::string_view record_name = "JsonRpcResponse";
+  static constexpr auto fields() {
+    return std::tuple{json::field("jsonrpc", &JsonRpcResponseOf::jsonrpc),
+                      json::field("result", &JsonRpcResponseOf::result),
+                      json::field("error", &JsonRpcResponseOf::error),
+                      json::field("id", &JsonRpcResponseOf::id)};
+  }
+};
+
 // Step 2 of decoding: the whole body as one response object.
 // Throws OpenRpcError (Deserialization, "Failed to parse response: ...").
 JsonRpcResponse parse_rpc_envelope(std::string_view body);
@@ -70,10 +121,19 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
   return json::to_json(request);
 }
 
-// Steps 2 to 5: the body (already checked to be UTF-8) into the result record R.
+// Steps 2 to 5 on the body (already checked to be UTF-8), in one pass over it. Values that the
+// record keeps as text (json::LazyValue) point into `owner` when one is given.
 template <class R>
-R parse_rpc_response(std::string_view body) {
-  JsonRpcResponse envelope = parse_rpc_envelope(body);
+R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner) {
+  JsonRpcResponseOf<R> envelope;
+  try {
+    json::Reader reader(body);
+    reader.keep_alive(std::move(owner));
+    envelope = json::Codec<JsonRpcResponseOf<R>>::read(reader);
+    reader.expect_end();
+  } catch (const json::JsonError& e) {
+    throw OpenRpcError::deserialization(std::string("Failed to parse response: ") + e.what());
+  }
   if (envelope.error) {
     throw OpenRpcError::rpc(envelope.error->code, std::move(envelope.error->message),
                             std::move(envelope.error->data));
@@ -81,15 +141,25 @@ R parse_rpc_response(std::string_view body) {
   if (!envelope.result) {
     throw OpenRpcError::invalid_response("Response contains neither result nor error");
   }
-  try {
-    json::Reader reader(body, envelope.result->offset);
-    return json::Codec<R>::read(reader);
-  } catch (const json::JsonError& e) {
+  if (!envelope.result->value) {
     // The fault is told without its place: the result is a value of its own, not the body.
     std::string message = "Failed to deserialize result: ";
-    message += e.message();  // appended: GCC 12 warns wrongly on "literal" + std::string here
+    message += envelope.result->fault;  // appended: GCC 12 warns wrongly on "literal" + std::string
     throw OpenRpcError::deserialization(std::move(message));
   }
+  return std::move(*envelope.result->value);
+}
+
+template <class R>
+R parse_rpc_response(std::string_view body) {
+  return decode_rpc_response<R>(body, nullptr);
+}
+
+// The same for a body whose ownership the result may share.
+template <class R>
+R parse_rpc_response(std::shared_ptr<const std::string> body) {
+  std::string_view text = *body;
+  return decode_rpc_response<R>(text, std::move(body));
 }
 
 }  // namespace openrpc

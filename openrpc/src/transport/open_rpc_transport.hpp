@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,10 +54,12 @@ class OpenRpcTransport {
     std::string socket_path = socket_path_;
     std::string request_path = request_path_;
     CallLimit limit = limit_;
-    std::string body = co_await http_post_unix(std::move(socket_path), std::move(request_path),
+    std::string text = co_await http_post_unix(std::move(socket_path), std::move(request_path),
                                                std::move(payload), std::move(limit));
-    check_response_utf8(body);
-    co_return parse_rpc_response<R>(body);
+    check_response_utf8(text);
+    // Shared with the result, whose large values stay views into the body.
+    auto body = std::make_shared<const std::string>(std::move(text));
+    co_return parse_rpc_response<R>(std::move(body));
   }
 
  private:

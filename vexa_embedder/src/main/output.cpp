@@ -18,6 +18,11 @@ Output::~Output() {
 
 void Output::write(std::string_view text) {
   if (reader_gone_ || failure_ != 0) return;
+  if (buffer_.empty() && text.size() >= kFlushThreshold) {
+    // A long piece goes out as it is, without a copy into the buffer.
+    write_through(text);
+    return;
+  }
   buffer_.append(text);
   if (buffer_.size() >= kFlushThreshold) flush();
 }
@@ -31,9 +36,15 @@ bool Output::flush() {
     errno = failure_;
     return false;
   }
+  const bool written = write_through(buffer_);
+  buffer_.clear();
+  return written;
+}
+
+bool Output::write_through(std::string_view text) {
   std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
     if (n >= 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -50,11 +61,9 @@ bool Output::flush() {
     } else {
       failure_ = error;
     }
-    buffer_.clear();
     errno = error;
     return false;
   }
-  buffer_.clear();
   return true;
 }
 

@@ -25,6 +25,9 @@ class Output {
   int failure() const { return failure_; }
 
  private:
+  // Writes `text` to the descriptor, recording a failure as flush() describes.
+  bool write_through(std::string_view text);
+
   int fd_;
   std::string buffer_;
   bool reader_gone_ = false;

@@ -22,6 +22,9 @@ namespace vexa_embedder_sdk {
 namespace rec = openrpc::json;
 using JsonValue = boost::json::value;
 using JsonValues = std::vector<JsonValue>;
+// Result values: checked in full, kept as their text in the answer, looked into on demand.
+using LazyValue = openrpc::json::LazyValue;
+using LazyValues = openrpc::json::LazyValues;
 
 // ---- params ----------------------------------------------------------------------------------
 
@@ -130,7 +133,7 @@ struct CorpusBenchmarkInput {
 
 struct EmbedOutput {
   std::optional<std::int64_t> dimensions;
-  std::optional<JsonValues> embeddings;
+  std::optional<LazyValues> embeddings;
   std::optional<std::string> precision;
   static constexpr std::string_view record_name = "EmbedOutput";
   static constexpr auto fields() {
@@ -141,7 +144,7 @@ struct EmbedOutput {
 };
 
 struct SearchOutput {
-  std::optional<JsonValues> hits;
+  std::optional<LazyValues> hits;
   std::optional<std::string> namespace_;
   static constexpr std::string_view record_name = "SearchOutput";
   static constexpr auto fields() {
@@ -151,7 +154,7 @@ struct SearchOutput {
 };
 
 // The result of "rerank" is a bare JSON array, not an object.
-using RerankOutput = JsonValues;
+using RerankOutput = LazyValues;
 
 struct IndexAddOutput {
   std::optional<std::int64_t> added;
@@ -220,7 +223,7 @@ struct NamespaceDeleteOutput {
 };
 
 struct NamespaceListOutput {
-  std::optional<JsonValues> namespaces;
+  std::optional<LazyValues> namespaces;
   static constexpr std::string_view record_name = "NamespaceListOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("namespaces", &NamespaceListOutput::namespaces)};
@@ -228,11 +231,11 @@ struct NamespaceListOutput {
 };
 
 struct StatsOutput {
-  std::optional<JsonValue> config;
-  std::optional<JsonValue> documents;
-  std::optional<JsonValue> memory;
+  std::optional<LazyValue> config;
+  std::optional<LazyValue> documents;
+  std::optional<LazyValue> memory;
   std::optional<std::string> namespace_;
-  std::optional<JsonValue> storage;
+  std::optional<LazyValue> storage;
   static constexpr std::string_view record_name = "StatsOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("config", &StatsOutput::config),
@@ -261,7 +264,7 @@ struct CorpusDownloadOutput {
   std::optional<std::int64_t> count;
   std::optional<std::string> db_path;
   std::optional<std::string> status;
-  std::optional<JsonValue> timing;
+  std::optional<LazyValue> timing;
   static constexpr std::string_view record_name = "CorpusDownloadOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("count", &CorpusDownloadOutput::count),
@@ -289,9 +292,9 @@ struct CorpusLoadOutput {
   std::optional<std::int64_t> corpus_total;
   std::optional<std::int64_t> loaded;
   std::optional<std::string> namespace_;
-  std::optional<JsonValue> performance;
+  std::optional<LazyValue> performance;
   std::optional<std::int64_t> quality_level;
-  std::optional<JsonValue> timing;
+  std::optional<LazyValue> timing;
   static constexpr std::string_view record_name = "CorpusLoadOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("corpus_total", &CorpusLoadOutput::corpus_total),
@@ -310,7 +313,7 @@ struct CorpusBenchmarkOutput {
   std::optional<std::string> namespace_;
   std::optional<std::int64_t> quality_level;
   std::optional<std::int64_t> queries;
-  std::optional<JsonValues> results;
+  std::optional<LazyValues> results;
   std::optional<std::int64_t> top_k;
   static constexpr std::string_view record_name = "CorpusBenchmarkOutput";
   static constexpr auto fields() {

@@ -23,24 +23,22 @@ template <class T>
 using Task = boost::asio::awaitable<T>;
 
 Task<void> health(Client& client, Output& out);
-Task<void> stats(Client& client, Output& out, const Namespace& ns);
-Task<void> embed(Client& client, Output& out, const std::string& text);
-Task<void> search(Client& client, Output& out, const std::string& query, std::int64_t top_k,
-                  const Namespace& ns);
-Task<void> add(Client& client, Output& out, const std::string& id, const std::string& text,
-               const Namespace& ns);
-Task<void> remove(Client& client, Output& out, const std::string& id, const Namespace& ns);
-Task<void> count(Client& client, Output& out, const Namespace& ns);
+Task<void> stats(Client& client, Output& out, Namespace ns);
+Task<void> embed(Client& client, Output& out, std::string text);
+Task<void> search(Client& client, Output& out, std::string query, std::int64_t top_k, Namespace ns);
+Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns);
+Task<void> remove(Client& client, Output& out, std::string id, Namespace ns);
+Task<void> count(Client& client, Output& out, Namespace ns);
 // Reads the confirmation from `input_fd` unless `force`.
-Task<void> clear(Client& client, Output& out, bool force, const Namespace& ns, int input_fd = 0);
-Task<void> rerank(Client& client, Output& out, const std::string& query, const std::string& docs,
+Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int input_fd = 0);
+Task<void> rerank(Client& client, Output& out, std::string query, std::string docs,
                   std::int64_t top_k);
 Task<void> corpus_download(Client& client, Output& out);
 Task<void> corpus_stats(Client& client, Output& out);
-Task<void> corpus_load(Client& client, Output& out, std::int64_t count, const Namespace& ns);
-Task<void> benchmark(Client& client, Output& out, std::int64_t top_k, const Namespace& ns);
+Task<void> corpus_load(Client& client, Output& out, std::int64_t count, Namespace ns);
+Task<void> benchmark(Client& client, Output& out, std::int64_t top_k, Namespace ns);
 Task<void> namespace_list(Client& client, Output& out);
-Task<void> namespace_create(Client& client, Output& out, const std::string& name);
-Task<void> namespace_delete(Client& client, Output& out, const std::string& name);
+Task<void> namespace_create(Client& client, Output& out, std::string name);
+Task<void> namespace_delete(Client& client, Output& out, std::string name);
 
 }  // namespace vexa_cli::commands

@@ -3,9 +3,8 @@
 #include "cli/commands/views.hpp"
 #include "json/writer.hpp"
 
-#include <boost/json/array.hpp>
-
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace vexa_cli::reports {
@@ -136,28 +135,58 @@ std::string render_clear(const sdk::IndexClearOutput& result) {
 
 // ---- search and rerank -----------------------------------------------------------------------
 
-std::string render_search(std::string_view query, const sdk::SearchOutput& result) {
-  if (!result.hits || result.hits->empty()) return "No results found.\n";
+namespace {
+
+// Lists are written in pieces of about this size, so that a long one never sits whole in memory.
+constexpr std::size_t kPiece = 64 * 1024;
+
+void write_ranked(std::string& out, const sdk::LazyValues& elements, const Sink& sink) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    views::append_ranked_hit(out, i + 1, elements.text(i));
+    if (out.size() >= kPiece) {
+      sink(out);
+      out.clear();
+    }
+  }
+  sink(out);
+}
+
+std::string collect(const std::function<void(const Sink&)>& write) {
+  std::string text;
+  write([&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+}  // namespace
+
+void write_search(std::string_view query, const sdk::SearchOutput& result, const Sink& sink) {
+  if (!result.hits || result.hits->empty()) {
+    sink("No results found.\n");
+    return;
+  }
   std::string out = "Results for: \"";
   out += query;
   out += "\" (namespace: ";
   out += namespace_or_default(result.namespace_);
   out += ")\n\n";
-  // About 40 bytes a line; one allocation for long lists.
-  out.reserve(out.size() + result.hits->size() * 40);
-  for (std::size_t i = 0; i < result.hits->size(); ++i) {
-    views::append_ranked_hit(out, i + 1, (*result.hits)[i]);
-  }
-  return out;
+  out.reserve(kPiece + 4096);
+  write_ranked(out, *result.hits, sink);
 }
 
-std::string render_rerank(std::string_view query, const sdk::RerankOutput& result) {
+std::string render_search(std::string_view query, const sdk::SearchOutput& result) {
+  return collect([&](const Sink& sink) { write_search(query, result, sink); });
+}
+
+void write_rerank(std::string_view query, const sdk::RerankOutput& result, const Sink& sink) {
   std::string out = "Reranked results for: \"";
   out += query;
   out += "\"\n\n";
-  out.reserve(out.size() + result.size() * 40);
-  for (std::size_t i = 0; i < result.size(); ++i) views::append_ranked_hit(out, i + 1, result[i]);
-  return out;
+  out.reserve(kPiece + 4096);
+  write_ranked(out, result, sink);
+}
+
+std::string render_rerank(std::string_view query, const sdk::RerankOutput& result) {
+  return collect([&](const Sink& sink) { write_rerank(query, result, sink); });
 }
 
 // ---- embedding and namespaces ----------------------------------------------------------------
@@ -168,16 +197,16 @@ std::string render_embed(const sdk::EmbedOutput& result) {
   text_line(out, "Precision:", w, result.precision ? std::string_view(*result.precision) : "?");
   integer_line(out, "Dimensions:", w, result.dimensions.value_or(0));
   if (!result.embeddings || result.embeddings->empty()) return out;
-  const boost::json::value* values = views::member(result.embeddings->front(), "values");
-  if (values == nullptr || !values->is_array()) return out;
-  const boost::json::array& array = values->get_array();
+  std::optional<std::string_view> values = views::member(result.embeddings->text(0), "values");
+  auto shown = values ? openrpc::json::checked::first_elements(*values, 10) : std::nullopt;
+  if (!shown) return out;
   out += "First 10 values:\n";
-  std::size_t shown = std::min<std::size_t>(array.size(), 10);
-  for (std::size_t i = 0; i < shown; ++i) {
+  for (std::size_t i = 0; i < shown->size(); ++i) {
     out += "  [";
     views::append_padded(out, static_cast<std::int64_t>(i), 2);
     out += "] ";
-    openrpc::json::write_value(out, array[i]);
+    // Written as the value's tree is: numbers in their shortest form (1E2 gives 100.0).
+    openrpc::json::write_value(out, openrpc::json::parse((*shown)[i]));
     out += '\n';
   }
   return out;
@@ -186,7 +215,8 @@ std::string render_embed(const sdk::EmbedOutput& result) {
 std::string render_namespace_list(const sdk::NamespaceListOutput& result) {
   if (!result.namespaces || result.namespaces->empty()) return "No namespaces found.\n";
   std::string out = "Namespaces:\n";
-  for (const boost::json::value& entry : *result.namespaces) {
+  for (std::size_t i = 0; i < result.namespaces->size(); ++i) {
+    const std::string_view entry = result.namespaces->text(i);
     out += "  ";
     out += views::text(entry, "name").value_or("?");
     out += " (";
@@ -298,12 +328,12 @@ std::string benchmark_progress(std::int64_t top_k) {
 namespace {
 
 // "  {query} -> {id} ({score:.3}) ({total_us} us)\n", with "?", "none" and 0 as fallbacks.
-void append_query_line(std::string& out, const boost::json::value& entry) {
+void append_query_line(std::string& out, std::string_view entry) {
   out += "  ";
   out += views::text(entry, "query").value_or("?");
   out += " -> ";
-  const boost::json::value* top = views::member(entry, "top_result");
-  std::optional<std::string_view> id = top ? views::text(*top, "id") : std::nullopt;
+  std::optional<std::string_view> top = views::member(entry, "top_result");
+  std::optional<std::string> id = top ? views::text(*top, "id") : std::nullopt;
   std::optional<double> score = top ? views::number(*top, "score") : std::nullopt;
   if (id && score) {
     out += *id;
@@ -335,8 +365,9 @@ std::string render_benchmark(const sdk::CorpusBenchmarkOutput& result) {
   out += '\n';
   if (!result.results) return out;
   out += "Per-query results:\n";
-  for (const boost::json::value& entry : *result.results) {
-    if (!entry.is_object()) continue;
+  for (std::size_t i = 0; i < result.results->size(); ++i) {
+    const std::string_view entry = result.results->text(i);
+    if (entry.front() != '{') continue;
     append_query_line(out, entry);
   }
   return out;

@@ -1,11 +1,12 @@
 #pragma once
 // The text reports of the service and corpus commands, one function per report. Each takes the
-// decoded result (plus what the command line supplied) and returns the exact text to print;
-// every missing field shows its fixed fallback.
+// decoded result (plus what the command line supplied) and returns the exact text to print (the
+// long ones can also hand it over in pieces); every missing field shows its fixed fallback.
 
 #include "lib/records.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,13 @@ inline constexpr std::string_view kClearPrompt =
     "Are you sure you want to clear all documents? [y/N] ";
 inline constexpr std::string_view kCancelled = "Cancelled.\n";
 
+// Receives a long report piece by piece, in order.
+using Sink = std::function<void(std::string_view)>;
+
 std::string render_search(std::string_view query, const sdk::SearchOutput& result);
+void write_search(std::string_view query, const sdk::SearchOutput& result, const Sink& sink);
 std::string render_rerank(std::string_view query, const sdk::RerankOutput& result);
+void write_rerank(std::string_view query, const sdk::RerankOutput& result, const Sink& sink);
 
 std::string render_embed(const sdk::EmbedOutput& result);
 std::string render_namespace_list(const sdk::NamespaceListOutput& result);

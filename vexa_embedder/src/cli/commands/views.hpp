@@ -1,9 +1,10 @@
 #pragma once
 // Reading numbers and texts out of the free-form JSON values of service results, and the small
 // text formats the reports share. A value of the wrong kind gives no value, and the report
-// shows its fallback instead.
+// shows its fallback instead. The values are read straight from their checked text.
 
-#include <boost/json/value.hpp>
+#include "json/lazy_value.hpp"
+#include "json/writer.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,31 +14,43 @@
 
 namespace vexa_cli::views {
 
-// The member `key` of `v`, or nullptr when `v` is not an object or lacks the key.
-const boost::json::value* member(const boost::json::value& v, std::string_view key);
+using openrpc::json::LazyValue;
+
+// The text of the member `key` of the value `section` (checked JSON text), or none when it is not
+// an object or lacks the key.
+std::optional<std::string_view> member(std::string_view section, std::string_view key);
 
 // Integer view: a JSON integer that fits a signed 64-bit integer. Fractions, exponents, -0,
 // integers above 2^63-1 and non-numbers give no value.
-std::optional<std::int64_t> integer(const boost::json::value* v);
+std::optional<std::int64_t> integer(std::optional<std::string_view> v);
 // Number view: any JSON number, as a double.
-std::optional<double> number(const boost::json::value* v);
-// A JSON string.
-std::optional<std::string_view> text(const boost::json::value* v);
+std::optional<double> number(std::optional<std::string_view> v);
+// A JSON string's characters.
+std::optional<std::string> text(std::optional<std::string_view> v);
 
-inline std::optional<std::int64_t> integer(const boost::json::value& section,
-                                           std::string_view key) {
+inline std::optional<std::int64_t> integer(std::string_view section, std::string_view key) {
   return integer(member(section, key));
 }
-inline std::optional<double> number(const boost::json::value& section, std::string_view key) {
+inline std::optional<double> number(std::string_view section, std::string_view key) {
   return number(member(section, key));
 }
-inline std::optional<std::string_view> text(const boost::json::value& section,
-                                            std::string_view key) {
+inline std::optional<std::string> text(std::string_view section, std::string_view key) {
   return text(member(section, key));
 }
+inline std::optional<std::int64_t> integer(const LazyValue& section, std::string_view key) {
+  return integer(section.text(), key);
+}
+inline std::optional<double> number(const LazyValue& section, std::string_view key) {
+  return number(section.text(), key);
+}
+inline std::optional<std::string> text(const LazyValue& section, std::string_view key) {
+  return text(section.text(), key);
+}
 
-// Appends `v` in plain decimal.
-void append_integer(std::string& out, std::int64_t v);
+// Appends `v` in plain decimal: the JSON writer's integer form.
+inline void append_integer(std::string& out, std::int64_t v) {
+  openrpc::json::write_i64(out, v);
+}
 // Appends `v` in fixed point with `decimals` (at most 20) digits after the point, rounded (half to
 // even) from its exact binary value: 12.345 gives 12.35 with 2 decimals, 0.125 gives 0.12.
 void append_fixed(std::string& out, double v, int decimals);
@@ -48,8 +61,11 @@ std::string fixed(double v, int decimals);
 
 // One line of a ranked list: "{rank:>2}. {id} (score: {score:.4})\n", the rank 1-based.
 void append_ranked_line(std::string& out, std::size_t rank, std::string_view id, double score);
-// The ranked line of a hit or rerank element: its "id" when a string, else "?"; the number
-// view of its "score", else 0.
-void append_ranked_hit(std::string& out, std::size_t rank, const boost::json::value& hit);
+// The ranked line of a hit or rerank element (checked JSON text): its "id" when a string, else
+// "?"; the number view of its "score", else 0.
+void append_ranked_hit(std::string& out, std::size_t rank, std::string_view hit);
+inline void append_ranked_hit(std::string& out, std::size_t rank, const LazyValue& hit) {
+  append_ranked_hit(out, rank, hit.text());
+}
 
 }  // namespace vexa_cli::views

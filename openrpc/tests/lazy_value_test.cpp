@@ -1,0 +1,220 @@
+#include "json/lazy_value.hpp"
+#include "json/record.hpp"
+#include "transport/json_rpc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace json = openrpc::json;
+namespace checked = openrpc::json::checked;
+using openrpc::OpenRpcError;
+
+namespace {
+
+struct Listing {
+  std::optional<json::LazyValues> hits;
+  std::optional<json::LazyValue> info;
+  static constexpr std::string_view record_name = "Listing";
+  static constexpr auto fields() {
+    return std::tuple{json::field("hits", &Listing::hits), json::field("info", &Listing::info)};
+  }
+};
+
+TEST(LazyValue, MembersFollowTheTreesRules) {
+  struct Case {
+    const char* object;
+    const char* key;
+    std::optional<std::string_view> member;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"b":[1,{"a":2}],"a":3})", "a", "3"},  // the last occurrence counts
+      {R"({"a":1,"b":[1,{"a":2}]})", "b", R"([1,{"a":2}])"},
+      {R"({ "x" : "br]a}c\"k" , "y" : true })", "x", R"("br]a}c\"k")"},
+      {R"({ "x" : "br]a}c\"k" , "y" : true })", "y", "true"},
+      {R"({"\u0069d":"esc","id2":0})", "id", R"("esc")"},
+      {R"({"s":"\\","t":-0.5e3})", "t", "-0.5e3"},
+      {R"({"a":1})", "b", std::nullopt},
+      {R"([{"a":1}])", "a", std::nullopt},
+      {R"("a")", "a", std::nullopt},
+      {"{}", "a", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checked::member(c.object, c.key), c.member) << c.object << " " << c.key;
+  }
+}
+
+TEST(LazyValue, IntegerNumberAndStringViews) {
+  struct Case {
+    const char* text;
+    std::optional<std::int64_t> integer;
+    std::optional<double> number;
+  };
+  const Case cases[] = {
+      {"12", 12, 12.0},
+      {"-3", -3, -3.0},
+      {"9223372036854775807", INT64_MAX, 9223372036854775807.0},
+      {"9223372036854775808", std::nullopt, 9223372036854775808.0},
+      {"-9223372036854775808", INT64_MIN, -9223372036854775808.0},
+      {"-9223372036854775809", std::nullopt, -9223372036854775809.0},
+      {"1.0", std::nullopt, 1.0},
+      {"1E2", std::nullopt, 100.0},
+      {"1e-400", std::nullopt, 0.0},
+      {"\"1\"", std::nullopt, std::nullopt},
+      {"null", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checked::integer(c.text), c.integer) << c.text;
+    EXPECT_EQ(checked::number(c.text), c.number) << c.text;
+  }
+  // -0 is the double -0.0, not an integer.
+  EXPECT_EQ(checked::integer("-0"), std::nullopt);
+  ASSERT_TRUE(checked::number("-0"));
+  EXPECT_TRUE(std::signbit(*checked::number("-0")));
+
+  std::string scratch;
+  EXPECT_EQ(checked::string(R"("plain")", scratch), "plain");
+  EXPECT_EQ(checked::string(R"("a\"b\\c\/\n\u00e9\ud83d\ude00")", scratch),
+            "a\"b\\c/\n\xC3\xA9\xF0\x9F\x98\x80");
+  EXPECT_EQ(checked::string("5", scratch), std::nullopt);
+}
+
+TEST(LazyValue, FirstElementsStopEarly) {
+  auto three = checked::first_elements(R"([ 1 , "a,]" , [2,3] , {"b":[]} , 5 ])", 4);
+  ASSERT_TRUE(three);
+  EXPECT_EQ(*three, (std::vector<std::string_view>{"1", R"("a,]")", "[2,3]", R"({"b":[]})"}));
+  EXPECT_EQ(checked::first_elements("[]", 10)->size(), 0u);
+  EXPECT_EQ(checked::first_elements(R"({"a":1})", 10), std::nullopt);
+}
+
+// A body handed over with its ownership is kept once: the elements point into it.
+TEST(LazyValue, ResultValuesShareTheBody) {
+  auto body = std::make_shared<const std::string>(
+      R"({"jsonrpc":"2.0","id":1,"result":{"hits":[{"id":"a"}, 2 ,"s"],"info":{"k":[1]}}})");
+  Listing listing = openrpc::parse_rpc_response<Listing>(body);
+  ASSERT_TRUE(listing.hits && listing.info);
+  ASSERT_EQ(listing.hits->size(), 3u);
+  EXPECT_EQ(listing.hits->text(0), R"({"id":"a"})");
+  EXPECT_EQ(listing.hits->text(1), "2");
+  EXPECT_EQ(listing.hits->text(0).data(), body->data() + body->find(R"({"id")"));
+  EXPECT_EQ(listing.info->text().data(), body->data() + body->find(R"({"k")"));
+  // Every element is still there as a JSON value.
+  EXPECT_EQ(
+      listing.hits->to_values(),
+      (std::vector<json::value>{json::parse(R"({"id":"a"})"), json::value(2), json::value("s")}));
+  EXPECT_EQ(*listing.info, json::parse(R"({"k":[1]})"));
+  // The values keep the body alive.
+  body.reset();
+  EXPECT_EQ(listing.hits->front().to_value(), json::parse(R"({"id":"a"})"));
+}
+
+// Without an owner the kept values copy their text.
+TEST(LazyValue, ValuesReadFromABorrowedTextCopyIt) {
+  std::string text = R"({"hits":[1,[2]],"info":"x"})";
+  Listing listing = json::from_json<Listing>(text);
+  text.assign(text.size(), ' ');
+  EXPECT_EQ(listing.hits->text(1), "[2]");
+  EXPECT_EQ(listing.info->text(), R"("x")");
+}
+
+// One pass over the body keeps the order of the checks: a syntax fault anywhere wins over a
+// wrong type in the result, an error member wins over any result fault.
+TEST(LazyValue, TheOrderOfChecksHoldsInOnePass) {
+  struct Case {
+    const char* body;
+    const char* outcome;
+  };
+  const Case cases[] = {
+      {R"({"jsonrpc":"2.0","result":{"hits":5},"id":1 x})",
+       "Deserialization error: Failed to parse response: expected `,` or `}` at line 1 column 45"},
+      {R"({"jsonrpc":"2.0","result":{"hits":5,"info":[}]},"id":1})",
+       "Deserialization error: Failed to parse response: expected value at line 1 column 45"},
+      {R"({"jsonrpc":"2.0","result":{"hits":5},"id":"1"})",
+       "Deserialization error: Failed to parse response: invalid type: string \"1\", expected u64 "
+       "at line 1 column 45"},
+      {R"({"jsonrpc":"2.0","result":{"hits":5},"error":{"code":3,"message":"m"},"id":1})",
+       "RPC error 3: m"},
+      {R"({"jsonrpc":"2.0","error":{"code":3,"message":"m"},"result":{"hits":[1E400]},"id":1})",
+       "Deserialization error: Failed to parse response: number out of range at line 1 column 73"},
+      {R"({"jsonrpc":"2.0","result":{"hits":5},"id":1})",
+       "Deserialization error: Failed to deserialize result: invalid type: integer `5`, expected a "
+       "sequence"},
+      {R"({"jsonrpc":"2.0","result":{"hits":[],"hits":[]},"id":1})",
+       "Deserialization error: Failed to deserialize result: duplicate field `hits`"},
+      {R"({"jsonrpc":"2.0","result":{"hits":[1,2],"info":-0},"id":1})", "ok"},
+  };
+  for (const Case& c : cases) {
+    std::string got = "ok";
+    try {
+      openrpc::parse_rpc_response<Listing>(std::string_view(c.body));
+    } catch (const OpenRpcError& e) {
+      got = e.display();
+    }
+    EXPECT_EQ(got, c.outcome) << c.body;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A checked value is skipped by a quick loop that gives up on anything unusual; the exact reading
+// then describes the fault. Skipping and reading a tree must agree on every text, faults and
+// their places included.
+std::string tree_outcome(std::string_view text) {
+  try {
+    json::parse(text);
+  } catch (const json::JsonError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+std::string skip_outcome(std::string_view text) {
+  try {
+    json::Reader reader(text);
+    reader.skip_value();
+    reader.expect_end();
+  } catch (const json::JsonError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
+  std::vector<std::string> texts = {
+      R"([1, "a\"b", {"k": [true, false, null]}, -0.5e-3, 0])",
+      R"({"a": [1, {"b": "\u00e9"}], "c": 1E400})",
+      R"({"a": [1, {"b": "x"}], "c": 1E308})",
+      R"([1, 2, {"a": [3, 4 x]}])",
+      R"([1, {"a":1,}])",
+      R"({"a" 1})",
+      R"([01])",
+      R"([1.])",
+      R"([1e+])",
+      R"(["tab	in string"])",
+      R"(["\q"])",
+      R"([tru])",
+      R"({"a":[{"b":[{"c":"é"}]}],"d":"\ud800"})",
+      "[\"\xED\xA0\x80\"]",
+      "[\"\xC3\"]",
+      std::string(128, '[') + std::string(128, ']'),
+      std::string(129, '[') + std::string(129, ']'),
+      std::string(100, '[') + "1 2" + std::string(100, ']'),
+      std::string(100, '[') + "\"\\n\"" + std::string(100, ']') + "x",
+  };
+  const std::filesystem::path suite = VEXA_TESTDATA_DIR "/JSONTestSuite/test_parsing";
+  for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  for (const std::string& text : texts) {
+    EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text.substr(0, 80);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Benchmark of large answers: a canned-answer peer on a temporary Unix socket serves each answer,
+# and vexa_embedder is timed against the floor client, which reads the same bytes and discards
+# them. Prints, per scenario, wall time (min/median/max) of both, their ratio, cpu time and peak
+# RSS. Not a test: nothing here passes or fails.
+#
+#   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer)
+#   VEXA_BENCH_BINARY=/path/to/vexa_embedder scripts/bench.sh   (time another build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+quick=${2:-}
+# hyperfine pairs and repeats the timings; installed like the build's packages, only if missing.
+if ! command -v hyperfine >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends hyperfine
+fi
+cmake --build "$build" -j8 --target vexa_embedder canned_server floor_client >/dev/null
+bin=${VEXA_BENCH_BINARY:-$build/bin/vexa_embedder}
+work=$(mktemp -d)
+server_pid=""
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+answers=${VEXA_BENCH_ANSWERS:-$work}
+if [ ! -f "$answers/search_200k.json" ]; then
+  mkdir -p "$answers"
+  if [ "$quick" = "--quick" ]; then
+    python3 bench/make_answers.py "$answers" --no-huge
+  else
+    python3 bench/make_answers.py "$answers"
+  fi
+fi
+sock=$work/rpc.sock
+
+scenario() {  # name answer-file runs command-args...
+  local name=$1 file=$2 runs=$3
+  shift 3
+  [ -f "$answers/$file" ] || return 0
+  "$build/bin/canned_server" "$sock" "$answers/$file" &
+  server_pid=$!
+  while [ ! -S "$sock" ]; do sleep 0.05; done
+  hyperfine -N -w 2 -r "$runs" --export-json "$work/h.json" \
+    -n floor "$build/bin/floor_client $sock" \
+    -n vexa "$bin -s $sock $*" >/dev/null 2>&1
+  read -r floor_cpu floor_rss < <(python3 bench/measure.py "$runs" "$build/bin/floor_client" "$sock")
+  read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$runs" "$bin" -s "$sock" "$@")
+  local size_mb
+  size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
+  python3 - "$work/h.json" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))["results"]
+name, size = sys.argv[2], float(sys.argv[3])
+floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
+f, v = data[0], data[1]
+ms = lambda r, k: r[k] * 1000
+med = lambda r: ms(r, "median")
+print(f"{name:<14} {size:>7.1f} MB | floor wall {ms(f,'min'):7.2f}/{med(f):7.2f}/{ms(f,'max'):7.2f} ms"
+      f" | vexa wall {ms(v,'min'):8.2f}/{med(v):8.2f}/{ms(v,'max'):8.2f} ms"
+      f" | ratio {med(v)/med(f):5.2f}x | cpu floor {floor_cpu:6.1f} vexa {vexa_cpu:7.1f} ms"
+      f" | peak RSS {vexa_rss:7.1f} MB ({vexa_rss/size if size >= 1 else 0:4.2f}x answer)")
+PY
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+  rm -f "$sock"
+}
+
+echo "scenario        answer    | wall min/median/max                      | ratio of medians | cpu (median) | peak RSS"
+scenario health health.json 200 health
+scenario search-200k search_200k.json 20 search q -k 200000
+scenario embed-1m embed_1m.json 20 embed q
+scenario search-2m search_2m.json 5 search q -k 2000000
+scenario answer-500mb search_500mb.json 3 search q -k 6300000
+
+# Against jq: the same listing through curl and jq (the search answer only).
+if command -v jq >/dev/null && command -v curl >/dev/null; then
+  "$build/bin/canned_server" "$sock" "$answers/search_200k.json" &
+  server_pid=$!
+  while [ ! -S "$sock" ]; do sleep 0.05; done
+  hyperfine -N -w 1 -r 5 --export-json "$work/j.json" \
+    -n vexa "$bin -s $sock search q -k 200000" \
+    -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'" \
+    >/dev/null 2>&1
+  python3 - "$work/j.json" <<'PY'
+import json, sys
+v, j = json.load(open(sys.argv[1]))["results"]
+print(f"search-200k vs curl|jq: vexa median {v['median']*1000:.1f} ms, jq median {j['median']*1000:.1f} ms, {j['median']/v['median']:.1f}x faster")
+PY
+fi
