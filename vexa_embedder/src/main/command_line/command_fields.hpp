@@ -154,7 +154,8 @@ constexpr bool holds(ValueKind kind) {
 }
 
 // The field's initial value is what the grammar shows as the default: false for a flag, the
-// default text for an integer, nothing (or the computed text, filled in at run time) for text.
+// default text read as a number for an integer, the default text for text (a computed default
+// is filled in at run time), and nothing for an optional text, which has no default.
 template <class Owner, class Field>
 constexpr bool has_default_of(Field Owner::*member, const OptionSpec& option) {
   Owner initial{};  // not const: GCC 12 rejects a const std::string in a constant expression
@@ -165,7 +166,7 @@ constexpr bool has_default_of(Field Owner::*member, const OptionSpec& option) {
     const auto parsed = parse_decimal_i64(option.default_value);
     return std::holds_alternative<std::int64_t>(parsed) && std::get<std::int64_t>(parsed) == field;
   } else if constexpr (std::is_same_v<Field, std::string>) {
-    return field.empty() && option.default_value.empty();
+    return option.computed_default ? field.empty() : field == option.default_value;
   } else {
     return !field && option.default_value.empty() && !option.computed_default;
   }
