@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
 set -euo pipefail
-packages=(cmake g++ make libboost1.81-dev libboost-json1.81-dev libcli11-dev libgtest-dev)
+packages=(cmake g++ make libboost1.81-dev libboost-json1.81-dev libgtest-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

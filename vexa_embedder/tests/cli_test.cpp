@@ -55,6 +55,12 @@ TEST(CommandLine, ParsesEachFormIntoCli) {
   other_server.server = "unix:///tmp/e.sock";
   Cli empty_server = with_command(Count{});
   empty_server.server = "";
+  Cli later_server = with_command(Health{});
+  later_server.server = "/b";
+  Cli everything = with_command(Rerank{"q", "d", -1}, "x");
+  everything.start = true;
+  everything.stop = true;
+  everything.server = "/s";
 
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
@@ -116,6 +122,14 @@ TEST(CommandLine, ParsesEachFormIntoCli) {
       {{"-s=unix:///tmp/e.sock", "health"}, other_server},
       {{"--server=", "count"}, empty_server},
       {{"search", "caf\xc3\xa9"}, with_command(Search{"caf\xc3\xa9", 10})},
+      // A global option given after the subcommand wins over the same one given before it.
+      {{"-s", "/a", "health", "--server=/b"}, later_server},
+      {{"--stop", "-s", "/a", "--start", "rerank", "-k", "-1", "q", "-n", "x", "d", "-s", "/s"},
+       everything},
+      {{"clear", "-fn", "x"}, with_command(Clear{true}, "x")},
+      // "--" before a value lets it start with '-'.
+      {{"health", "-n", "--", "-x"}, with_command(Health{}, "-x")},
+      {{"count", "-n", "--", "--"}, with_command(Count{}, "--")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(join(c.words));
@@ -422,6 +436,8 @@ TEST(Suggestion, ScoresLikeJaro) {
   // Counted in characters, not bytes.
   EXPECT_DOUBLE_EQ(jaro_similarity("caf\xc3\xa9", "caf\xc3\xa9"), 1.0);
   EXPECT_NEAR(jaro_similarity("\xc3\xa9t\xc3\xa9", "ete"), 0.555556, 1e-6);
+  // A byte that starts no character counts as one value.
+  EXPECT_NEAR(jaro_similarity("a\xff", "ab"), 2.0 / 3.0, 1e-9);
 }
 
 }  // namespace

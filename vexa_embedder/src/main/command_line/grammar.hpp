@@ -1,6 +1,6 @@
 #pragma once
-// The command-line grammar as data: one table drives the argument scan, the parser set-up, the
-// help screens and the usage lines, so they cannot drift apart.
+// The command-line grammar as data: one table drives the parser, the help screens, the usage
+// lines and the suggestions, so they cannot drift apart.
 
 #include <array>
 #include <span>
@@ -73,7 +73,7 @@ inline constexpr std::array<OptionSpec, 1> kBenchTopK{
     {{'k', "top-k", "TOP_K", ValueKind::Integer, "Number of results per query", "10"}}};
 }  // namespace detail
 
-// In the order of the Commands alternatives.
+// In the order of the Commands alternatives; command_fields.hpp checks it when it compiles.
 inline constexpr std::array<CommandSpec, 16> kSubcommands{{
     {"health", "Check server health", {}, {}},
     {"stats", "Get server statistics", {}, {}},

@@ -1,5 +1,7 @@
 #include "main/command_line/suggestion.hpp"
 
+#include "json/utf8.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -12,15 +14,14 @@ namespace {
 std::vector<char32_t> scalar_values(std::string_view text) {
   std::vector<char32_t> out;
   for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (i + length > text.size()) length = 1;
-    char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      value = (value << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    const openrpc::json::Utf8Step step = openrpc::json::decode_utf8(text, i);
+    if (step.valid) {
+      out.push_back(step.value);
+      i += step.length;
+    } else {
+      out.push_back(static_cast<unsigned char>(text[i]));
+      ++i;
     }
-    out.push_back(value);
-    i += length;
   }
   return out;
 }

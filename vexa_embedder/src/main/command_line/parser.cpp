@@ -1,14 +1,22 @@
-#include "main/command_line/argument_scan.hpp"
+// The command-line parser: one pass over the words, in the order they come, as users of modern
+// command-line tools expect (the first fault met is reported, -h/--help wins when it comes
+// first), that yields `Cli`, the help text or the usage error.
 
 #include "json/utf8.hpp"
+#include "main/command_line/cli.hpp"
+#include "main/command_line/command_fields.hpp"
 #include "main/command_line/decimal_int.hpp"
 #include "main/command_line/grammar.hpp"
 #include "main/command_line/help_screen.hpp"
 #include "main/command_line/suggestion.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <tuple>
+#include <utility>
 
 namespace vexa_cli {
 
@@ -18,7 +26,7 @@ using grammar::CommandSpec;
 using grammar::OptionSpec;
 using grammar::ValueKind;
 
-// Set when the scan ends early with help or a usage error. Returned rather than thrown: these
+// Set when the parse ends early with help or a usage error. Returned rather than thrown: these
 // are ordinary outcomes, and the first exception of a process costs more than the whole rest
 // of a help run.
 using Stop = std::optional<ParseExit>;
@@ -83,37 +91,103 @@ bool is_negative_number(std::string_view word) {
   return !e_at || *e_at != digits.size() - 1;
 }
 
-// The length of the UTF-8 character that starts with `lead`, so errors name a whole character.
-std::size_t char_length(unsigned char lead) {
-  if (lead >= 0xF0) return 4;
-  if (lead >= 0xE0) return 3;
-  if (lead >= 0xC0) return 2;
-  return 1;
+// One option as given: its value (empty for a flag), already read as a number for an integer.
+struct Taken {
+  const OptionSpec* option;
+  std::string text;
+  std::int64_t integer = 0;
+};
+
+// Fills the field of `owner` that option `taken` stands for, when it is one of `options`;
+// `fields` are the fields of `options`, in their order.
+template <class Owner, class Fields>
+void fill_option(Owner& owner, const Fields& fields, std::span<const OptionSpec> options,
+                 Taken& taken) {
+  const auto fill = [&](auto& field) {
+    using Field = std::remove_reference_t<decltype(field)>;
+    if constexpr (std::is_same_v<Field, bool>) {
+      field = true;
+    } else if constexpr (std::is_same_v<Field, std::int64_t>) {
+      field = taken.integer;
+    } else {
+      field = std::move(taken.text);
+    }
+  };
+  std::apply(
+      [&](auto... members) {
+        [[maybe_unused]] std::size_t at = 0;  // the index of `members`, counted up
+        ((taken.option == &options[at++] ? fill(owner.*members) : void()), ...);
+      },
+      fields);
 }
 
-class Scanner {
- public:
-  Scanner(const std::vector<std::string>& args, std::string_view server_default)
-      : args_(args), server_default_(server_default) {
-    result_.bin = program_name(args);
-  }
+// The alternative of `Commands` whose subcommand was given, built from its words. Its fields
+// start at their initial values, which are the grammar's defaults (checked where the fields
+// are declared).
+template <class Command>
+Commands build_command(const CommandSpec& spec, std::vector<std::string>& positionals,
+                       std::vector<Taken>& options) {
+  using Fields = CommandFields<Command>;
+  Command command{};
+  std::apply(
+      [&](auto... members) {
+        [[maybe_unused]] std::size_t at = 0;  // the index of `members`, counted up
+        ((command.*members = std::move(positionals[at++])), ...);
+      },
+      Fields::positionals);
+  for (Taken& taken : options) fill_option(command, Fields::options, spec.options, taken);
+  return command;
+}
 
-  ScanOutcome run() {
+using CommandBuilder = Commands (*)(const CommandSpec&, std::vector<std::string>&,
+                                    std::vector<Taken>&);
+
+// kSubcommands[i] is built as alternative i of `Commands`.
+template <std::size_t... I>
+constexpr std::array<CommandBuilder, sizeof...(I)> command_builders(std::index_sequence<I...>) {
+  return {&build_command<std::variant_alternative_t<I, Commands>>...};
+}
+constexpr auto kCommandBuilders =
+    command_builders(std::make_index_sequence<std::variant_size_v<Commands>>{});
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, std::string_view server_default)
+      : args_(args), server_default_(server_default), bin_(program_name(args)) {}
+
+  ParseOutcome run() {
     for (index_ = 1; index_ < args_.size(); ++index_) {
       if (Stop stop = take_word(args_[index_])) return std::move(*stop);
     }
-    if (command_ && result_.positionals.size() < command_->positionals.size()) {
+    if (command_ && positionals_.size() < command_->positionals.size()) {
       std::string message = "the following required arguments were not provided:";
-      for (std::size_t i = result_.positionals.size(); i < command_->positionals.size(); ++i) {
+      for (std::size_t i = positionals_.size(); i < command_->positionals.size(); ++i) {
         message += "\n  <" + std::string{command_->positionals[i].value_name} + ">";
       }
-      return std::move(
-          *usage_error(std::move(message), focused_usage(command_, result_.bin, used_)));
+      return std::move(*usage_error(std::move(message), focused_usage(command_, bin_, used())));
     }
-    return std::move(result_);
+    return build();
   }
 
  private:
+  Cli build() {
+    Cli cli;
+    cli.server = std::string{server_default_};  // the computed default of --server
+    for (Taken& taken : program_options_) {
+      fill_option(cli, ProgramFields::program_only, grammar::kProgramOnlyOptions, taken);
+      fill_option(cli, ProgramFields::global, grammar::kGlobalOptions, taken);
+    }
+    // After the subcommand, so that an option given there wins over the same one given before.
+    for (Taken& taken : command_options_) {
+      fill_option(cli, ProgramFields::global, grammar::kGlobalOptions, taken);
+    }
+    if (command_) {
+      const auto index = static_cast<std::size_t>(command_ - grammar::kSubcommands.data());
+      cli.command = kCommandBuilders[index](*command_, positionals_, command_options_);
+    }
+    return cli;
+  }
+
   Stop take_word(const std::string& word) {
     if (Stop stop = require_utf8(word)) return stop;
     if (trailing_) return take_positional(word);
@@ -128,42 +202,48 @@ class Scanner {
     return take_positional(word);
   }
 
-  // The options a level accepts: its own, the global ones, help.
-  static std::vector<const OptionSpec*> options_of(const CommandSpec* command) {
-    std::vector<const OptionSpec*> options;
-    if (command) {
-      for (const auto& option : command->options) options.push_back(&option);
-    } else {
-      for (const auto& option : grammar::kProgramOnlyOptions) options.push_back(&option);
+  // The options a level accepts, in this order: its own, the global ones, help.
+  template <class Match>
+  static const OptionSpec* find_option(const CommandSpec* command, Match matches) {
+    const std::span<const OptionSpec> own =
+        command ? command->options : std::span<const OptionSpec>{grammar::kProgramOnlyOptions};
+    for (const auto& option : own) {
+      if (matches(option)) return &option;
     }
-    for (const auto& option : grammar::kGlobalOptions) options.push_back(&option);
-    options.push_back(&grammar::kHelp);
-    return options;
+    for (const auto& option : grammar::kGlobalOptions) {
+      if (matches(option)) return &option;
+    }
+    return matches(grammar::kHelp) ? &grammar::kHelp : nullptr;
   }
 
-  std::vector<const OptionSpec*> options_here() const { return options_of(command_); }
-
   const OptionSpec* find_long(std::string_view name) const {
-    for (const OptionSpec* option : options_here()) {
-      if (option->long_name == name) return option;
-    }
-    return nullptr;
+    return find_option(command_,
+                       [&](const OptionSpec& option) { return option.long_name == name; });
   }
 
   const OptionSpec* find_short(char name) const {
-    for (const OptionSpec* option : options_here()) {
-      if (option->short_name != '\0' && option->short_name == name) return option;
-    }
-    return nullptr;
+    return find_option(command_, [&](const OptionSpec& option) {
+      return option.short_name != '\0' && option.short_name == name;
+    });
   }
 
-  std::string usage_here() const { return full_usage(command_, result_.bin); }
+  // The options given on the current level, in order.
+  std::vector<const OptionSpec*> used() const {
+    std::vector<const OptionSpec*> options;
+    for (const Taken& taken : level()) options.push_back(taken.option);
+    return options;
+  }
+
+  std::vector<Taken>& level() { return command_ ? command_options_ : program_options_; }
+  const std::vector<Taken>& level() const { return command_ ? command_options_ : program_options_; }
+
+  std::string usage_here() const { return full_usage(command_, bin_); }
 
   // The usage for a fault after some arguments were taken: the focused form once anything was
   // given on this level, the full form before.
   std::string usage_after_progress() const {
-    if (used_.empty() && result_.positionals.empty()) return usage_here();
-    return focused_usage(command_, result_.bin, used_);
+    if (level().empty() && positionals_.empty()) return usage_here();
+    return focused_usage(command_, bin_, used());
   }
 
   Stop require_utf8(std::string_view word) const {
@@ -173,7 +253,10 @@ class Scanner {
 
   static std::vector<std::string_view> long_names(const CommandSpec* command) {
     std::vector<std::string_view> names;
-    for (const OptionSpec* option : options_of(command)) names.push_back(option->long_name);
+    find_option(command, [&](const OptionSpec& option) {
+      names.push_back(option.long_name);
+      return false;
+    });
     return names;
   }
 
@@ -205,22 +288,23 @@ class Scanner {
     const auto similar = similar_names(typed, names);
     if (!similar.empty()) {
       // The usage names the option meant, as if it had been given.
-      std::vector<const OptionSpec*> used = used_;
-      used.push_back(find_long(similar.back()));
-      return usage_error(message, focused_usage(command_, result_.bin, used),
+      std::vector<const OptionSpec*> meant = used();
+      meant.push_back(find_long(similar.back()));
+      return usage_error(message, focused_usage(command_, bin_, meant),
                          {"a similar argument exists: '--" + std::string{similar.back()} + "'"});
     }
     if (!command_) {
-      if (auto meant = later_command_option(typed)) {
-        return usage_error(message, usage_after_progress(), {"'" + *meant + "' exists"});
+      if (auto later = later_command_option(typed)) {
+        return usage_error(message, usage_after_progress(), {"'" + *later + "' exists"});
       }
     }
     return usage_error(message, usage_after_progress(), value_tip(name));
   }
 
+  // The word is valid UTF-8 by now, so the error names the whole character at `at`.
   Stop unknown_short(std::string_view word, std::size_t at) const {
     std::string name{"-"};
-    name += word.substr(at, char_length(word[at]));
+    name += word.substr(at, openrpc::json::decode_utf8(word, at).length);
     return usage_error("unexpected argument '" + name + "' found", usage_here(), value_tip(name));
   }
 
@@ -293,47 +377,46 @@ class Scanner {
 
   Stop take_option(const OptionSpec& option, std::optional<std::string_view> attached) {
     if (&option == &grammar::kHelp && !attached) {
-      return help_exit(render_help(command_, result_.bin, server_default_));
+      return help_exit(render_help(command_, bin_, server_default_));
     }
-    std::vector<std::string>& out = command_ ? result_.after : result_.before;
     if (option.kind == ValueKind::Flag) {
       if (attached) {
         return usage_error("unexpected value '" + std::string{*attached} + "' for '" +
                                option_label(option) + "' found; no more were expected",
                            usage_here());
       }
-      if (Stop stop = mark_used(option)) return stop;
-      out.push_back("--" + std::string{option.long_name});
+      if (Stop stop = refuse_repeat(option)) return stop;
+      level().push_back({&option, {}});
       return std::nullopt;
     }
-    std::string value;
+    Taken taken{&option, {}};
     if (attached) {
-      value = *attached;
-    } else if (Stop stop = next_value(option, value)) {
+      taken.text = *attached;
+    } else if (Stop stop = next_value(option, taken.text)) {
       return stop;
     }
-    if (Stop stop = mark_used(option)) return stop;
+    if (Stop stop = refuse_repeat(option)) return stop;
     if (option.kind == ValueKind::Integer) {
-      const auto parsed = parse_decimal_i64(value);
+      const auto parsed = parse_decimal_i64(taken.text);
       if (const auto* fault = std::get_if<std::string_view>(&parsed)) {
-        return usage_error("invalid value '" + value + "' for '" + option_label(option) +
+        return usage_error("invalid value '" + taken.text + "' for '" + option_label(option) +
                                "': " + std::string{*fault},
                            usage_here());
       }
+      taken.integer = std::get<std::int64_t>(parsed);
     }
-    out.push_back("--" + std::string{option.long_name});
-    out.push_back(std::move(value));
+    level().push_back(std::move(taken));
     return std::nullopt;
   }
 
-  Stop mark_used(const OptionSpec& option) {
-    if (std::find(used_.begin(), used_.end(), &option) != used_.end()) {
-      return usage_error(
-          "the argument '" + option_label(option) + "' cannot be used multiple times",
-          usage_here());
+  Stop refuse_repeat(const OptionSpec& option) const {
+    const auto& taken = level();
+    if (std::none_of(taken.begin(), taken.end(),
+                     [&](const Taken& t) { return t.option == &option; })) {
+      return std::nullopt;
     }
-    used_.push_back(&option);
-    return std::nullopt;
+    return usage_error("the argument '" + option_label(option) + "' cannot be used multiple times",
+                       usage_here());
   }
 
   static const CommandSpec* find_command(std::string_view name) {
@@ -347,8 +430,6 @@ class Scanner {
     if (word == grammar::kHelpCommandName) return help_command();
     command_ = find_command(word);
     if (!command_) return unknown_command(word);
-    result_.command = static_cast<int>(command_ - grammar::kSubcommands.data());
-    used_.clear();
     return std::nullopt;
   }
 
@@ -381,63 +462,51 @@ class Scanner {
       }
       return unknown_command(word);
     }
-    if (result_.positionals.size() >= command_->positionals.size()) {
+    if (positionals_.size() >= command_->positionals.size()) {
       return usage_error("unexpected argument '" + word + "' found", usage_here());
     }
-    result_.positionals.push_back(word);
+    positionals_.push_back(word);
     return std::nullopt;
   }
 
   // `help`, `help COMMAND` and `help help`.
   Stop help_command() const {
     const std::size_t first = index_ + 1;
-    if (first >= args_.size()) return help_exit(render_help(nullptr, result_.bin, server_default_));
+    if (first >= args_.size()) return help_exit(render_help(nullptr, bin_, server_default_));
     const std::string& name = args_[first];
     if (Stop stop = require_utf8(name)) return stop;
     // The words after `help` are all subcommand names, options included: `help --foo` names
     // no subcommand.
     const CommandSpec* named = find_command(name);
     if (!named && name != grammar::kHelpCommandName) {
-      return usage_error("unrecognized subcommand '" + name + "'",
-                         full_usage(nullptr, result_.bin));
+      return usage_error("unrecognized subcommand '" + name + "'", full_usage(nullptr, bin_));
     }
     if (first + 1 < args_.size()) {
       const std::string& extra = args_[first + 1];
       if (Stop stop = require_utf8(extra)) return stop;
       return usage_error("unrecognized subcommand '" + extra + "'",
-                         named ? full_usage(named, result_.bin) : help_command_usage(result_.bin));
+                         named ? full_usage(named, bin_) : help_command_usage(bin_));
     }
-    if (!named) return help_exit(render_help_command_help(result_.bin));
-    return help_exit(render_help(named, result_.bin, server_default_));
+    if (!named) return help_exit(render_help_command_help(bin_));
+    return help_exit(render_help(named, bin_, server_default_));
   }
 
   const std::vector<std::string>& args_;
   std::string_view server_default_;
+  std::string bin_;  // the program name for usage lines
   std::size_t index_ = 1;
-  const CommandSpec* command_ = nullptr;
-  std::vector<const OptionSpec*> used_;  // options given on the current level, in order
-  bool trailing_ = false;                // after "--": only positional arguments follow
-  CanonicalArgs result_;
+  const CommandSpec* command_ = nullptr;  // the subcommand, once its name was met
+  std::vector<Taken> program_options_;    // the options given before the subcommand, in order
+  std::vector<Taken> command_options_;    // the options given after it, in order
+  std::vector<std::string> positionals_;  // the subcommand's positional arguments
+  bool trailing_ = false;                 // after "--": only positional arguments follow
 };
 
 }  // namespace
 
-std::vector<std::string> CanonicalArgs::words() const {
-  std::vector<std::string> words;
-  words.reserve(before.size() + after.size() + positionals.size() + 3);
-  words.push_back(bin);
-  words.insert(words.end(), before.begin(), before.end());
-  if (command >= 0) {
-    words.emplace_back(grammar::kSubcommands[static_cast<std::size_t>(command)].name);
-    words.insert(words.end(), after.begin(), after.end());
-    words.emplace_back("--");
-    words.insert(words.end(), positionals.begin(), positionals.end());
-  }
-  return words;
-}
-
-ScanOutcome scan_arguments(const std::vector<std::string>& args, std::string_view server_default) {
-  return Scanner{args, server_default}.run();
+ParseOutcome parse_command_line(const std::vector<std::string>& args,
+                                std::string_view default_server) {
+  return Parser{args, default_server}.run();
 }
 
 }  // namespace vexa_cli

@@ -1,0 +1,24 @@
+// The default of --server: the embedding service's socket in this process's environment.
+
+#include "factory/environment.hpp"
+#include "main/command_line/cli.hpp"
+#include "main/lifecycle/embedder_sockets.hpp"
+#include "paths/socket_paths.hpp"
+
+#include <cstdlib>
+#include <string>
+
+namespace vexa_cli {
+
+std::string default_server_socket(const char* socket_dir, const char* home) {
+  return embedder_server_socket(vexa_proc_sdk::service_socket_dir(
+      vexa_proc_sdk::utf8_value(socket_dir), vexa_proc_sdk::utf8_value(home)));
+}
+
+const std::string& default_server() {
+  static const std::string value =
+      default_server_socket(std::getenv("VEXA_SOCKET_DIR"), std::getenv("HOME"));
+  return value;
+}
+
+}  // namespace vexa_cli
