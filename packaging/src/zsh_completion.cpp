@@ -71,7 +71,7 @@ std::string zsh_completion() {
   out += "  names=(${(f)\"$(" + std::string(kRpcTimeoutVariable) + "=" +
          std::string(kRpcTimeoutSeconds) + " $cmd 2>/dev/null </dev/null | sed -n " +
          single_quoted(kNamespaceNamesSed) + ")\"})\n";
-  out += "  compadd -Q -a - names\n";
+  out += "  compadd -a names\n";
   out += "}\n\n";
 
   out += "_vexa_embedder() {\n";

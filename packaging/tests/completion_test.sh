@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The shell completions against a running stand-in service and without one.
 #   completion_test.sh BIN_DIR DOCS_DIR
-# bash always; fish when it is installed (zsh is covered by documents_cover_help.sh and a
-# load check here: its completion system needs a terminal to be driven).
+# bash always; zsh and fish when they are installed.
 set -uo pipefail
 bin_dir=$(cd "$1" && pwd) || exit 2
 docs=$(cd "$2" && pwd) || exit 2
 bin=$bin_dir/vexa_embedder
+here=$(cd "$(dirname "$0")" && pwd)
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -118,12 +118,26 @@ for socket in "$tmp/absent.sock" "$silent"; do
   [ $(($(date +%s) - started)) -lt 30 ] || fail "bash: completing against $socket hung"
 done
 
-# ---- zsh: the script loads into the completion system ----
+# ---- zsh ----
 if command -v zsh >/dev/null 2>&1; then
   zsh -n "$docs/_vexa_embedder" || fail "zsh: syntax"
-  out=$(HOME=$tmp zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -d "$2/zcompdump"
-    print -r -- "$_comps[vexa_embedder]"' zsh "$docs" "$tmp" 2>&1)
-  [ "$out" = _vexa_embedder ] || fail "zsh: vexa_embedder is not bound to _vexa_embedder: $out"
+  zsh_check() {
+    local got
+    got=$(HOME=$tmp timeout 60 zsh -f "$here/zsh_capture.zsh" "$docs" "$2")
+    [ "$got" = "$1" ] || fail "zsh: completing '$2' gave [${got//$'\n'/ }], not [${1//$'\n'/ }]"
+  }
+  zsh_names=$(lines default demo a.b-c_d)
+  grep -q '^  default (' <<<"$namespaces" || zsh_names=$(lines demo a.b-c_d)
+  zsh_check "$all_commands" "$bin "
+  zsh_check "$(lines ns-create ns-delete ns-list)" "$bin ns-"
+  zsh_check "$(lines --help --namespace --server --top-k -h -k -n -s)" "$bin search q -"
+  zsh_check "$(lines corpus-download corpus-load corpus-stats count)" "$bin help co"
+  zsh_check "$zsh_names" "$bin -s $sock -n "
+  zsh_check "$zsh_names" "$bin --server=$sock ns-delete "
+  zsh_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)')" "$tmp/fake/vexa_embedder -n "
+  started=$(date +%s)
+  zsh_check "" "$bin -s $silent -n "
+  [ $(($(date +%s) - started)) -lt 30 ] || fail "zsh: completing against a silent service hung"
 fi
 
 # ---- fish ----
