@@ -6,6 +6,7 @@
 #include "namespace_listing.hpp"
 #include "shell_words.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,14 @@ std::vector<std::string> global_spellings() {
   return out;
 }
 
+// Every spelling of an option that takes a value, each once.
 std::vector<std::string> value_spellings() {
   std::vector<std::string> out;
   const auto add = [&](const g::OptionSpec& option) {
     if (option.kind == g::ValueKind::Flag) return;
-    for (auto& s : spellings(option)) out.push_back(s);
+    for (auto& s : spellings(option)) {
+      if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    }
   };
   for (const auto& option : g::kGlobalOptions) add(option);
   for (const auto& option : g::kProgramOnlyOptions) add(option);
