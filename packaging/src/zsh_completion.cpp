@@ -24,7 +24,7 @@ std::string bracketed(std::string_view text) {
   return out;
 }
 
-// One _arguments spec per option, e.g. '(-k --top-k)'{-k+,--top-k=}'[Number of results]:TOP_K:'
+// One _arguments entry per option, e.g. '(-k --top-k)'{-k+,--top-k=}'[Number of results]:TOP_K:'
 std::string option_spec(const g::OptionSpec& option, std::string_view action) {
   const bool flag = option.kind == g::ValueKind::Flag;
   std::string help = std::string(option.help);
