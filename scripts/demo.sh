@@ -28,8 +28,8 @@ else
   set -e
   "$root/scripts/setup.sh"
   # Only what the demo runs: the executable and the stand-ins (scripts/test.sh builds the rest).
-  echo "Building (scripts/build.sh build --target ${programs[*]})..."
-  "$root/scripts/build.sh" build --target "${programs[@]}"
+  echo "Building (scripts/build.sh build --target vexa_demo_programs)..."
+  "$root/scripts/build.sh" build --target vexa_demo_programs
   set +e
   bin="$root/build/bin"
 fi
