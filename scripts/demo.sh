@@ -12,6 +12,7 @@
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+programs=(vexa_embedder vexa_proc vexa_embedderd vexa_embedder_server vexa_embedder_ui)
 check=0
 if [ "${1:-}" = "--check" ]; then
   if [ $# -ne 2 ]; then
@@ -26,13 +27,14 @@ elif [ $# -ne 0 ]; then
 else
   set -e
   "$root/scripts/setup.sh"
-  echo "Building (scripts/build.sh build)..."
-  "$root/scripts/build.sh" build
+  # Only what the demo runs: the executable and the stand-ins (scripts/test.sh builds the rest).
+  echo "Building (scripts/build.sh build --target vexa_demo_programs)..."
+  "$root/scripts/build.sh" build --target vexa_demo_programs
   set +e
   bin="$root/build/bin"
 fi
 
-for program in vexa_embedder vexa_proc vexa_embedderd vexa_embedder_server vexa_embedder_ui; do
+for program in "${programs[@]}"; do
   if [ ! -x "$bin/$program" ]; then
     echo "demo: $bin/$program is missing; build first" >&2
     exit 1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the first report.
+# AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the first report. Between
+# the two it installs the normal build and builds and checks its Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,6 +9,7 @@ jobs=$(nproc)
 
 scripts/build.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
+packaging/check_package.sh build
 
 # -O1 with line tables only: the sanitizers' reports keep their file and line, and the build
 # takes far less time than at -O2 with full debug information.

@@ -120,7 +120,9 @@ TEST(HostileBody, HugeStringsAndEscapesDecodeInLinearTime) {
 
   EXPECT_TRUE(a.text == decoded);
   EXPECT_TRUE(b.text == plain);
-  EXPECT_LT(elapsed, std::chrono::seconds(10));
+  // Linear decoding takes seconds even under the sanitizers on a loaded machine; a quadratic
+  // one would take hours on 32 MB, so only that fault reaches this bound.
+  EXPECT_LT(elapsed, std::chrono::minutes(5));
 }
 
 TEST(HostileBody, NumbersWithThousandsOfDigits) {

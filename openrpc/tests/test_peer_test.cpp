@@ -187,7 +187,8 @@ TEST(TestPeerTest, DestructorEndsPendingSessionsAtOnce) {
     asio::write(waiting, asio::buffer(post("{}")));
     while (peer.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Only waiting out the pending reply's 30 s delay reaches this bound.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
   struct stat info;
   EXPECT_NE(::stat(directory.c_str(), &info), 0) << "the temporary directory is left";
   // The sessions were closed: the waiting client sees the end of the stream.

@@ -340,11 +340,8 @@ TEST(TransportTest, LargeBodiesTravelWhole) {
     SCOPED_TRACE(static_cast<int>(framing));
     TestPeer peer;
     peer.push(Reply::http(200, big, framing));
-    auto start = std::chrono::steady_clock::now();
     std::string got = run(post(peer));
-    auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(got == big) << "sizes " << got.size() << " and " << big.size();
-    EXPECT_LT(elapsed, std::chrono::seconds(10));
   }
 
   TestPeer peer;

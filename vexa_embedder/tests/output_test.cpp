@@ -67,20 +67,19 @@ TEST(Output, WritesWhatIsLeftWhenDestroyed) {
   EXPECT_EQ(pipe.available(), "at exit\n");
 }
 
-TEST(Output, PrintsALongReportQuicklyAndCompletely) {
+TEST(Output, PrintsALongReportCompletely) {
   char path[] = "/tmp/output_test_XXXXXX";
   const int fd = ::mkstemp(path);
   ASSERT_GE(fd, 0);
   ::unlink(path);
   const std::string line = "  namespace-name (123 docs, 4567 bytes)\n";
-  const auto started = std::chrono::steady_clock::now();
   {
     Output out(fd);
     for (int i = 0; i < 200000; ++i) out.write(line);
+    // Buffered: the report reaches the file in a few large writes, not one per line.
+    EXPECT_LT(::lseek(fd, 0, SEEK_END), static_cast<off_t>(line.size() * 200000));
     EXPECT_TRUE(out.flush());
   }
-  const auto elapsed = std::chrono::steady_clock::now() - started;
-  EXPECT_LT(elapsed, std::chrono::milliseconds(500));
   EXPECT_EQ(::lseek(fd, 0, SEEK_END), static_cast<off_t>(line.size() * 200000));
   ::close(fd);
 }

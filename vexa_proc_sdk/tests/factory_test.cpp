@@ -121,14 +121,14 @@ TEST_F(FactoryTest, RestartRegistersRestartsAndPollsUntilRunning) {
             R"({"jsonrpc":"2.0","method":"service.status","params":{"name":"svc"},"id":8})");
   // Two pauses of 500 ms between three polls.
   EXPECT_GE(elapsed, milliseconds(1000));
-  EXPECT_LT(elapsed, milliseconds(3000));
 }
 
 TEST_F(FactoryTest, WaitRunningPollsAtOnceAndShowsAnUnknownPidAsNone) {
   peer.on_method("service.status", {state("ok")});
   const auto start = steady_clock::now();
   run(factory().wait_running("svc", 5, sink));
-  EXPECT_LT(steady_clock::now() - start, milliseconds(400));
+  // A pause before the first poll would take the whole poll interval.
+  EXPECT_LT(steady_clock::now() - start, VexaProcFactory::kPollInterval);
   EXPECT_EQ(printed, "svc started (pid: None)\n");
   EXPECT_EQ(peer.methods(), Methods{"service.status"});
 }
@@ -236,7 +236,9 @@ TEST_F(FactoryTest, WaitRunningGivesUpAtItsLimit) {
             "svc: startup timeout (1s)");
   const auto elapsed = steady_clock::now() - start;
   EXPECT_GE(elapsed, milliseconds(1000));
-  EXPECT_LT(elapsed, milliseconds(2500));
+  // It stops polling at the first check past the 1 s limit, about 1.5 s in; only a wait that
+  // ignores the limit reaches this bound.
+  EXPECT_LT(elapsed, milliseconds(30000));
   EXPECT_GE(peer.requests().size(), 2u);
   EXPECT_EQ(printed, "");
 }

@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# The shell completions against a running stand-in service and without one.
+#   completion_test.sh BIN_DIR DOCS_DIR
+# bash always; zsh and fish when they are installed.
+set -uo pipefail
+bin_dir=$(cd "$1" && pwd) || exit 2
+docs=$(cd "$2" && pwd) || exit 2
+bin=$bin_dir/vexa_embedder
+here=$(cd "$(dirname "$0")" && pwd)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/vexa-completion.XXXXXX") || exit 1
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+sock=$tmp/rpc.sock
+"$bin_dir/vexa_embedder_server" --socket "$sock" --data-dir "$tmp/data" >"$tmp/server.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 200); do
+  [ -S "$sock" ] && break
+  sleep 0.025
+done
+[ -S "$sock" ] || { cat "$tmp/server.log" >&2; echo "FAIL: the stand-in service did not start" >&2; exit 1; }
+"$bin" -s "$sock" ns-create demo >/dev/null || fail "ns-create demo"
+"$bin" -s "$sock" ns-create a.b-c_d >/dev/null || fail "ns-create a.b-c_d"
+namespaces=$("$bin" -s "$sock" ns-list) || fail "ns-list"
+
+# A service that accepts connections and never answers.
+silent=$tmp/silent.sock
+perl -MIO::Socket::UNIX -e '
+  my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 16) or die;
+  my @held; while (my $c = $s->accept) { push @held, $c }' "$silent" &
+pids+=($!)
+for _ in $(seq 1 200); do
+  [ -S "$silent" ] && break
+  sleep 0.025
+done
+[ -S "$silent" ] || fail "the silent service did not start"
+
+# ---- bash ----
+# shellcheck source=/dev/null
+source "$docs/vexa_embedder.bash"
+[ "$(complete -p vexa_embedder)" = "complete -F _vexa_embedder vexa_embedder" ] ||
+  fail "bash: $(complete -p vexa_embedder)"
+
+# complete_words WORD...: the candidates for the last word, as bash would split the line
+# (the program first, "=" a word of its own), one a line, sorted.
+complete_words() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMP_LINE="$*"
+  COMP_POINT=${#COMP_LINE}
+  COMPREPLY=()
+  _vexa_embedder vexa_embedder "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort
+}
+lines() { printf '%s\n' "$@" | LC_ALL=C sort; }
+
+all_commands=$(lines health stats embed search add delete count clear rerank corpus-download \
+  corpus-stats corpus-load benchmark ns-list ns-create ns-delete help)
+names=$(lines default demo a.b-c_d)
+grep -q '^  default (' <<<"$namespaces" || names=$(lines demo a.b-c_d)
+mkdir "$tmp/files"
+touch "$tmp/files/one.sock" "$tmp/files/two.sock"
+
+# A program that prints names the stand-in refuses: spaces and parentheses, read from the right.
+mkdir "$tmp/fake"
+cat >"$tmp/fake/vexa_embedder" <<'FAKE'
+#!/bin/sh
+printf 'Namespaces:\n  two words (x) (3 docs, 9378 bytes)\n  (odd) (1 docs, 2 bytes) (0 docs, 0 bytes)\n'
+FAKE
+chmod +x "$tmp/fake/vexa_embedder"
+
+# expected | words...
+check() {
+  local expected=$1 got
+  shift
+  got=$(complete_words "$@")
+  [ "$got" = "$expected" ] || fail "bash: completing '$*' gave [${got//$'\n'/ }], not [${expected//$'\n'/ }]"
+}
+check "$all_commands" "$bin" ""
+check "$(lines ns-list ns-create ns-delete)" "$bin" ns-
+check "$(lines --start --stop)" "$bin" --st
+check "$(lines -k --top-k -s --server -n --namespace -h --help)" "$bin" search q -
+check "$(lines --force)" "$bin" clear --f
+check "$(lines corpus-download corpus-stats corpus-load count)" "$bin" help co
+check "" "$bin" help count ""
+check "$(lines "$tmp/files/one.sock" "$tmp/files/two.sock")" "$bin" -s "$tmp/files/"
+check "$(lines "$tmp/files/two.sock")" "$bin" --server = "$tmp/files/t"
+check "$names" "$bin" -s "$sock" -n ""
+check "$(lines demo)" "$bin" -s "$sock" --namespace dem
+check "$(lines 'two\ words\ \(x\)' '\(odd\)\ \(1\ docs\,\ 2\ bytes\)')" "$tmp/fake/vexa_embedder" -n ""
+check "$names" "$bin" --server = "$sock" search q -n ""
+check "$names" "$bin" -s "$sock" ns-delete ""
+check "$names" "$bin" "-s$sock" count --namespace = ""
+check "" "$bin" -s "$sock" ns-delete demo ""
+check "" "$bin" -s "$sock" search -k ""
+check "" "$bin" -s "$sock" -n demo add ""
+
+# Without a service, and with one that never answers: nothing, and no hang. The completion
+# itself limits the wait to a few seconds; only a hang reaches this bound.
+for socket in "$tmp/absent.sock" "$silent"; do
+  started=$(date +%s)
+  check "" "$bin" -s "$socket" -n ""
+  check "" "$bin" -s "$socket" ns-delete ""
+  [ $(($(date +%s) - started)) -lt 30 ] || fail "bash: completing against $socket hung"
+done
+
+# ---- zsh ----
+if command -v zsh >/dev/null 2>&1; then
+  zsh -n "$docs/_vexa_embedder" || fail "zsh: syntax"
+  zsh_check() {
+    local got
+    got=$(HOME=$tmp timeout 60 zsh -f "$here/zsh_capture.zsh" "$docs" "$2")
+    [ "$got" = "$1" ] || fail "zsh: completing '$2' gave [${got//$'\n'/ }], not [${1//$'\n'/ }]"
+  }
+  zsh_names=$(lines default demo a.b-c_d)
+  grep -q '^  default (' <<<"$namespaces" || zsh_names=$(lines demo a.b-c_d)
+  zsh_check "$all_commands" "$bin "
+  zsh_check "$(lines ns-create ns-delete ns-list)" "$bin ns-"
+  zsh_check "$(lines --help --namespace --server --top-k -h -k -n -s)" "$bin search q -"
+  zsh_check "$(lines corpus-download corpus-load corpus-stats count)" "$bin help co"
+  zsh_check "$zsh_names" "$bin -s $sock -n "
+  zsh_check "$zsh_names" "$bin --server=$sock ns-delete "
+  zsh_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)')" "$tmp/fake/vexa_embedder -n "
+  started=$(date +%s)
+  zsh_check "" "$bin -s $silent -n "
+  [ $(($(date +%s) - started)) -lt 30 ] || fail "zsh: completing against a silent service hung"
+fi
+
+# ---- fish ----
+if command -v fish >/dev/null 2>&1; then
+  # fish_complete LINE: the candidates fish offers at the end of LINE, without descriptions.
+  fish_complete() {
+    HOME=$tmp PATH="$bin_dir:$PATH" fish --no-config -c \
+      'source $argv[1]; complete -C $argv[2]' "$docs/vexa_embedder.fish" "$1" 2>&1 |
+      cut -f1 | LC_ALL=C sort
+  }
+  fish_check() {
+    local got
+    got=$(fish_complete "$2")
+    [ "$got" = "$1" ] || fail "fish: completing '$2' gave [${got//$'\n'/ }], not [${1//$'\n'/ }]"
+  }
+  fish_names=$(lines default demo a.b-c_d)
+  grep -q '^  default (' <<<"$namespaces" || fish_names=$(lines demo a.b-c_d)
+  fish_check "$all_commands" "vexa_embedder "
+  fish_check "$(lines ns-create ns-delete ns-list)" "vexa_embedder ns-"
+  fish_check "$fish_names" "vexa_embedder -s $sock -n "
+  fish_check "$fish_names" "vexa_embedder --server=$sock ns-delete "
+  fish_check "$(lines --top-k)" "vexa_embedder search q --to"
+  started=$(date +%s)
+  fish_check "" "vexa_embedder -s $silent -n "
+  [ $(($(date +%s) - started)) -lt 30 ] || fail "fish: completing against a silent service hung"
+fi
+
+[ "$failures" -eq 0 ] || exit 1
+echo "completions checked"
