@@ -11,3 +11,6 @@ set(VEXA_STATIC OFF)
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function
                     -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
+# The standard library's bounds checks (a view indexed past its end inside a larger block is no
+# heap overflow), and Boost's assertions through the handler of fuzz/boost_assert.cpp.
+add_compile_definitions(_GLIBCXX_ASSERTIONS BOOST_ENABLE_ASSERT_HANDLER)
