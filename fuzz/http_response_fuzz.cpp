@@ -7,7 +7,8 @@
 //   the input. The error itself may differ: Beast checks a status line as soon as enough of it
 //   has arrived, so a malformed head that ends without its blank line is "bad version" when it
 //   comes at once and "partial message" when it trickles in;
-// - a body framed by Content-Length has exactly that length;
+// - a body framed by Content-Length has exactly that length, and a 1xx, 204 or 304 answer has
+//   none;
 // - the error text of a status outside 200..299 is valid UTF-8 and quotes the body repaired.
 
 #include "fuzz_check.hpp"
@@ -142,7 +143,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!openrpc::transport_errors::describe(whole.ec).empty(), whole.describe());
     return 0;
   }
-  if (whole.content_length) FUZZ_CHECK(whole.body.size() == *whole.content_length, "");
+  // 1xx, 204 and 304 answers have no body, whatever their Content-Length says.
+  // (Beast takes any three digits as a status; 000 is a status with a body.)
+  const bool may_have_body =
+      !(whole.status >= 100 && whole.status < 200) && whole.status != 204 && whole.status != 304;
+  if (whole.content_length && may_have_body) {
+    FUZZ_CHECK(whole.body.size() == *whole.content_length, whole.describe());
+  }
+  if (!may_have_body) FUZZ_CHECK(whole.body.empty(), whole.describe());
   if (whole.status < 200 || whole.status > 299) {
     const openrpc::OpenRpcError e =
         openrpc::transport_errors::status_failed(whole.status, "/rpc", whole.body);

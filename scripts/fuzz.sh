@@ -22,15 +22,16 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
   exit 2
 fi
 
-# target, longest input, seed folders besides fuzz/corpus/<target>.
+# target, longest input, dictionary of fuzz/dictionaries/ (or -), seed folders besides
+# fuzz/corpus/<target>/.
 suite=openrpc/tests/data/JSONTestSuite/test_parsing
 targets=(
-  "json_reader 8192 $suite"
-  "rpc_response 8192"
-  "utf8 1024 $suite"
-  "http_response 8192"
-  "records 8192"
-  "command_line 1024"
+  "json_reader 8192 json $suite"
+  "rpc_response 8192 json"
+  "utf8 1024 - $suite"
+  "http_response 8192 http"
+  "records 8192 json"
+  "command_line 1024 command_line"
 )
 
 scripts/setup.sh
@@ -49,7 +50,7 @@ fi
 
 cores=$(nproc)
 parallel=$((cores < 8 ? cores : 8))
-build=build-fuzz
+build="build-fuzz"
 # -O1 with line tables and assertions on, as libFuzzer advises.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_STATIC=OFF \
@@ -64,12 +65,13 @@ mkdir -p "$logs"
 
 # Runs one target; its whole output goes to its log.
 run_target() {
-  local name=$1 max_len=$2
-  shift 2
+  local name=$1 max_len=$2 dictionary=$3
+  shift 3
   local binary=$build/fuzz/${name}_fuzz
   local corpus=$build/fuzz-corpus/$name findings=$build/fuzz-findings/$name
   mkdir -p "$corpus" "$findings"
   local options=(-timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/")
+  [ "$dictionary" = - ] || options+=(-dict="fuzz/dictionaries/$dictionary.dict")
   local regressions=()
   if [ -d "fuzz/regressions/$name" ]; then
     mapfile -t regressions < <(find "fuzz/regressions/$name" -type f | sort)
@@ -115,9 +117,9 @@ finish_one() {
 
 echo "Fuzzing ${#targets[@]} targets for $seconds s each, $parallel at a time"
 for entry in "${targets[@]}"; do
-  read -r name max_len extra <<<"$entry"
+  read -r name max_len dictionary extra <<<"$entry"
   # shellcheck disable=SC2086 # extra seed folders are words
-  run_target "$name" "$max_len" $extra >"$logs/$name.log" 2>&1 &
+  run_target "$name" "$max_len" "$dictionary" $extra >"$logs/$name.log" 2>&1 &
   pid_of[$name]=$!
   while [ ${#pid_of[@]} -ge "$parallel" ]; do finish_one; done
 done
