@@ -156,8 +156,17 @@ constexpr bool holds(ValueKind kind) {
 // The field's initial value is what the grammar shows as the default: false for a flag, the
 // default text read as a number for an integer, the default text for text (a computed default
 // is filled in at run time), and nothing for an optional text, which has no default.
+// Clang 14 cannot run libstdc++'s std::string constructor in a constant expression, so the
+// clang-built fuzz targets skip the defaults; the GCC build, which makes the program, checks them.
+#if defined(__clang__) && __clang_major__ < 15
+inline constexpr bool kCheckDefaults = false;
+#else
+inline constexpr bool kCheckDefaults = true;
+#endif
+
 template <class Owner, class Field>
 constexpr bool has_default_of(Field Owner::*member, const OptionSpec& option) {
+  if constexpr (!kCheckDefaults) return true;
   Owner initial{};  // not const: GCC 12 rejects a const std::string in a constant expression
   const Field& field = initial.*member;
   if constexpr (std::is_same_v<Field, bool>) {
