@@ -28,15 +28,10 @@ void append_block(std::string& out, std::string_view heading, const Entries& ent
   }
 }
 
+// "-k, --top-k <TOP_K>", or the long form indented to line up where there is no short one.
 std::string option_entry(const OptionSpec& option) {
   std::string entry = option.short_name ? std::string{'-', option.short_name, ',', ' '} : "    ";
-  entry += "--";
-  entry += option.long_name;
-  if (!option.value_name.empty()) {
-    entry += " <";
-    entry += option.value_name;
-    entry += '>';
-  }
+  entry += option_label(option);
   return entry;
 }
 
