@@ -217,6 +217,21 @@ TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
   }
 }
 
+// Digits are counted many at a time too; a run of any length, whatever ends it, is read as a tree
+// reads it.
+TEST(LazyValue, DigitRunsOfEveryLengthAreReadAsATreeReadsThem) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string run(length, '7');
+    for (const char* ending : {"]", " ]", "x]", "e5]", "E-", ".]", ".5]", "/]", ":]"}) {
+      for (const std::string& number :
+           {run, "-" + run, "0." + run, "1" + run + "." + run, "2e" + run, "0" + run}) {
+        const std::string text = "[" + number + ending;
+        EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text;
+      }
+    }
+  }
+}
+
 // Text is scanned many bytes at a time; a byte that needs attention must be found wherever it
 // stands in such a block, and the plain runs around it read unchanged.
 TEST(LazyValue, EveryPlaceInALongStringIsLookedAt) {

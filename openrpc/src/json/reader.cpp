@@ -518,6 +518,22 @@ bool Reader::skip_plain_value() {
   };
   auto digits = [&] {
     const char* first = p;
+#if defined(__SSE2__)
+    // Sixteen at a time: b is a digit when b - '0', taken unsigned, is below 10.
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i ten = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+    while (end - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i digit = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(w, zero), flip), ten);
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+      if (other != 0) {
+        p += __builtin_ctz(other);
+        return p - first;
+      }
+      p += 16;
+    }
+#endif
     while (p < end && is_digit(*p)) ++p;
     return p - first;
   };
