@@ -2,7 +2,7 @@
 # Benchmark of large answers: a canned-answer peer on a temporary Unix socket serves each answer,
 # and vexa_embedder is timed against the floor client, which reads the same bytes and discards
 # them. Prints, per scenario, wall time (min/median/max) of both, their ratio, cpu time and peak
-# RSS. Not a test: nothing here passes or fails.
+# RSS, then one PASS/FAIL line per goal. Not a test: the exit status does not depend on the goals.
 #
 #   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer)
 #   VEXA_BENCH_BINARY=/path/to/vexa_embedder scripts/bench.sh   (time another build)
@@ -51,7 +51,7 @@ scenario() {  # name answer-file runs command-args...
   read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$runs" "$bin" -s "$sock" "$@")
   local size_mb
   size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
-  python3 - "$work/h.json" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" <<'PY'
+  python3 - "$work/h.json" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
 import json, sys
 data = json.load(open(sys.argv[1]))["results"]
 name, size = sys.argv[2], float(sys.argv[3])
@@ -63,6 +63,8 @@ print(f"{name:<14} {size:>7.1f} MB | floor wall {ms(f,'min'):7.2f}/{med(f):7.2f}
       f" | vexa wall {ms(v,'min'):8.2f}/{med(v):8.2f}/{ms(v,'max'):8.2f} ms"
       f" | ratio {med(v)/med(f):5.2f}x | cpu floor {floor_cpu:6.1f} vexa {vexa_cpu:7.1f} ms"
       f" | peak RSS {vexa_rss:7.1f} MB ({vexa_rss/size if size >= 1 else 0:4.2f}x answer)")
+with open(sys.argv[7], "a") as goals:
+    print(name, med(v) / med(f), vexa_rss / size if size >= 1 else 0, file=goals)
 PY
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
@@ -86,9 +88,34 @@ if command -v jq >/dev/null && command -v curl >/dev/null; then
     -n vexa "$bin -s $sock search q -k 200000" \
     -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'" \
     >/dev/null 2>&1
-  python3 - "$work/j.json" <<'PY'
+  python3 - "$work/j.json" "$work/goals" <<'PY'
 import json, sys
 v, j = json.load(open(sys.argv[1]))["results"]
 print(f"search-200k vs curl|jq: vexa median {v['median']*1000:.1f} ms, jq median {j['median']*1000:.1f} ms, {j['median']/v['median']:.1f}x faster")
+with open(sys.argv[2], "a") as goals:
+    print("jq", j["median"] / v["median"], 0, file=goals)
 PY
 fi
+
+# The goals, each judged on the figures of this run.
+python3 - "$work/goals" <<'PY'
+import sys
+seen = {}
+for line in open(sys.argv[1]):
+    name, ratio, rss = line.split()
+    seen[name] = (float(ratio), float(rss))
+goals = [
+    ("search-200k wall <= 2.0x floor", "search-200k", lambda r, m: r <= 2.0, 0),
+    ("search-200k >= 20x faster than curl|jq", "jq", lambda r, m: r >= 20.0, 0),
+    ("embed-1m wall <= 1.6x floor", "embed-1m", lambda r, m: r <= 1.6, 0),
+    ("health wall <= 1.3x floor", "health", lambda r, m: r <= 1.3, 0),
+]
+for name in ("search-200k", "embed-1m", "search-2m", "answer-500mb"):
+    goals.append((f"{name} peak RSS <= 1.5x answer", name, lambda r, m: m <= 1.5, 1))
+for text, key, passes, _ in goals:
+    if key not in seen:
+        continue
+    ratio, rss = seen[key]
+    shown = f"{rss:.2f}x" if "RSS" in text else f"{ratio:.2f}x"
+    print(f"goal {text:<44} {shown:>8}  {'PASS' if passes(ratio, rss) else 'FAIL'}")
+PY

@@ -217,4 +217,48 @@ TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
   }
 }
 
+// Digits are counted many at a time too; a run of any length, whatever ends it, is read as a tree
+// reads it.
+TEST(LazyValue, DigitRunsOfEveryLengthAreReadAsATreeReadsThem) {
+  for (std::size_t length = 1; length <= 40; ++length) {
+    const std::string run(length, '7');
+    for (const char* ending : {"]", " ]", "x]", "e5]", "E-", ".]", ".5]", "/]", ":]"}) {
+      for (const std::string& number :
+           {run, "-" + run, "0." + run, "1" + run + "." + run, "2e" + run, "0" + run}) {
+        const std::string text = "[" + number + ending;
+        EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text;
+      }
+    }
+  }
+}
+
+// Text is scanned many bytes at a time; a byte that needs attention must be found wherever it
+// stands in such a block, and the plain runs around it read unchanged.
+TEST(LazyValue, EveryPlaceInALongStringIsLookedAt) {
+  const std::vector<std::pair<std::string, std::string>> specials = {
+      {"\\n", "\n"}, {"\\\"", "\""}, {"\xC3\xA9", "\xC3\xA9"}, {"{", "{"}, {"]", "]"}, {"\x01", ""},
+      {"\xFF", ""},  {"\xC3", ""}};
+  for (const auto& [raw, decoded] : specials) {
+    for (std::size_t at = 0; at <= 40; ++at) {
+      const std::string before(at, 'a');
+      const std::string after(40 - at, 'b');
+      // Spaces before the closing brackets put them, too, inside a long block.
+      const std::string spaces(20, ' ');
+      const std::string inner = R"({"s":")" + before + raw + after + "\"" + spaces + "}";
+      const std::string text = R"({"k":)" + inner + R"(,"z":[1)" + spaces + "]" + spaces + "}";
+      EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << raw << " at " << at;
+      if (decoded.empty()) continue;  // a fault, whose place both agree on
+      EXPECT_EQ(json::parse(text).at("k").at("s").as_string(), before + decoded + after) << at;
+      auto k = json::checked::member(text, "k");
+      ASSERT_TRUE(k) << raw << " at " << at;
+      EXPECT_EQ(*k, inner) << at;
+      auto s = json::checked::member(*k, "s");
+      ASSERT_TRUE(s) << raw << " at " << at;
+      std::string scratch;
+      EXPECT_EQ(json::checked::string(*s, scratch), before + decoded + after) << at;
+      EXPECT_EQ(json::checked::member(text, "z"), "[1" + spaces + "]") << raw << " at " << at;
+    }
+  }
+}
+
 }  // namespace

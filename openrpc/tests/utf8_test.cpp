@@ -33,6 +33,20 @@ TEST(Utf8, FaultsCountMaximalSubparts) {
   for (const auto& c : cases) EXPECT_EQ(verdict(c.bytes), c.verdict) << c.bytes;
 }
 
+// ASCII is skipped many bytes at a time; a fault is found at its own index wherever it stands,
+// and a valid sequence anywhere in a long run passes.
+TEST(Utf8, FaultsInLongAsciiRunsKeepTheirIndex) {
+  for (std::size_t at = 0; at <= 70; ++at) {
+    const std::string before(at, 'a');
+    const std::string after(70 - at, 'b');
+    EXPECT_EQ(verdict(before + "\xFF" + after),
+              "invalid utf-8 sequence of 1 bytes from index " + std::to_string(at));
+    EXPECT_EQ(verdict(before + "\xC3\xA9" + after), "valid") << at;
+    EXPECT_EQ(verdict(before + "\xE2\x82"),
+              "incomplete utf-8 byte sequence from index " + std::to_string(at));
+  }
+}
+
 TEST(Utf8, LossyConversionReplacesEachMaximalSubpart) {
   const std::string fffd = "\xEF\xBF\xBD";
   EXPECT_EQ(json::to_utf8_lossy("ok \xC3\xA9"), "ok \xC3\xA9");

@@ -5,6 +5,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace openrpc::json {
 
 namespace {
@@ -34,6 +38,15 @@ constexpr std::uint64_t zero_bytes(std::uint64_t w) {
 // The position of the first quote at or after s[i] (there is one: the text is checked), eight
 // bytes at a time.
 std::size_t next_quote(std::string_view s, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  while (i + 16 <= s.size()) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(w, quote)))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= s.size()) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
@@ -63,6 +76,23 @@ std::size_t string_end(std::string_view s, std::size_t i) {
 // when there is none.
 std::size_t next_structural(std::string_view s, std::size_t i) {
   constexpr std::uint64_t ones = kOnes;
+#if defined(__SSE2__)
+  // Sixteen at a time, with the same folding.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i open = _mm_set1_epi8('{');
+  const __m128i close = _mm_set1_epi8('}');
+  const __m128i fold = _mm_set1_epi8(0x20);
+  while (i + 16 <= s.size()) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i folded = _mm_or_si128(w, fold);
+    const __m128i hits =
+        _mm_or_si128(_mm_cmpeq_epi8(w, quote),
+                     _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+    if (const int mask = _mm_movemask_epi8(hits))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= s.size()) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);

@@ -16,6 +16,10 @@
 #include <limits>
 #include <system_error>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace openrpc::json {
 
 namespace {
@@ -58,6 +62,22 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t high = 0x8080808080808080ULL;
   const std::size_t n = s.size();
+#if defined(__SSE2__)
+  // Sixteen at a time: as signed bytes, both the control characters and the bytes from 0x80 on
+  // are below 0x20.
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (i + 16 <= n) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
+                     _mm_cmplt_epi8(w, space));
+    if (const int mask = _mm_movemask_epi8(special))
+      return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    i += 16;
+  }
+#endif
   while (i + 8 <= n) {
     std::uint64_t w;
     std::memcpy(&w, s.data() + i, 8);
@@ -498,6 +518,22 @@ bool Reader::skip_plain_value() {
   };
   auto digits = [&] {
     const char* first = p;
+#if defined(__SSE2__)
+    // Sixteen at a time: b is a digit when b - '0', taken unsigned, is below 10.
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i ten = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+    while (end - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i digit = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(w, zero), flip), ten);
+      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+      if (other != 0) {
+        p += __builtin_ctz(other);
+        return p - first;
+      }
+      p += 16;
+    }
+#endif
     while (p < end && is_digit(*p)) ++p;
     return p - first;
   };

@@ -24,12 +24,15 @@
 
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -137,6 +140,20 @@ struct Codec<LazyValue> {
   }
 };
 
+// Room for as many elements as the rest of a long text could hold (two bytes each at least), so
+// that a long array is never copied while it grows. Only address space: the pages that the
+// elements never reach are never touched. Without that room the array grows as usual.
+inline void reserve_for_rest(std::vector<std::string_view>& elements, std::size_t rest) {
+  constexpr std::size_t kFrom = 64 * 1024;          // bytes of text
+  constexpr std::size_t kAtMost = 8 * 1024 * 1024;  // elements
+  if (rest < kFrom) return;
+  try {
+    elements.reserve(std::min(rest / 2, kAtMost));
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
+
 // An array of any JSON values, each checked in full and kept as its text.
 template <>
 struct Codec<LazyValues> {
@@ -152,6 +169,7 @@ struct Codec<LazyValues> {
     if (r.peek() != '[') r.fail_invalid_type("a sequence");
     const std::size_t start = r.offset();
     std::vector<std::string_view> elements;
+    reserve_for_rest(elements, r.text().size() - start);
     r.begin_array();
     while (r.next_element()) {
       r.peek();
