@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace reports = vexa_cli::reports;
@@ -171,39 +170,6 @@ TEST(ReportsTest, SearchRanksLineUpPastNine) {
       openrpc::json::from_json<sdk::SearchOutput>(R"({"namespace":"n","hits":[)" + hits + "]}");
   EXPECT_EQ(reports::render_search("q", result), "Results for: \"q\" (namespace: n)\n\n" + lines);
   EXPECT_NE(lines.find("\n 9. d9 (score: 0.5000)\n10. d10 (score: 0.5000)\n"), std::string::npos);
-}
-
-// A long list is formatted on several threads; the text, and the order of its pieces, must be
-// what one thread writes. The elements vary so that a line out of place shows.
-TEST(ReportsTest, LongListIsWrittenInOrder) {
-  for (const int count : {16 * 1024 - 1, 16 * 1024, 16 * 1024 + 1, 50'000}) {
-    std::string hits;
-    std::string lines;
-    for (int i = 1; i <= count; ++i) {
-      const std::string id = "d" + std::to_string(i);
-      const std::string rank = (i < 10 ? " " : "") + std::to_string(i);
-      if (i > 1) hits += ',';
-      if (i % 7 == 0) {
-        hits += R"("bare")";
-        lines += rank + ". ? (score: 0.0000)\n";
-      } else {
-        hits += R"({"id":")" + id + R"(","score":)" + std::to_string(i % 10) + "}";
-        lines += rank + ". " + id + " (score: " + std::to_string(i % 10) + ".0000)\n";
-      }
-    }
-    const auto result =
-        openrpc::json::from_json<sdk::SearchOutput>(R"({"namespace":"n","hits":[)" + hits + "]}");
-    std::string written;
-    std::size_t pieces = 0;
-    reports::write_search("q", result, [&](std::string_view piece) {
-      written += piece;
-      ++pieces;
-    });
-    EXPECT_EQ(written, "Results for: \"q\" (namespace: n)\n\n" + lines) << count;
-    // Pieces of about 64 KiB, never the whole list at once.
-    EXPECT_GT(pieces, lines.size() / (128 * 1024)) << count;
-    EXPECT_EQ(reports::render_search("q", result), written) << count;
-  }
 }
 
 TEST(ReportsTest, Rerank) {

@@ -4,15 +4,8 @@
 #include "json/writer.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <semaphore>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace vexa_cli::reports {
 
@@ -147,109 +140,13 @@ namespace {
 // Lists are written in pieces of about this size, so that a long one never sits whole in memory.
 constexpr std::size_t kPiece = 64 * 1024;
 
-void write_lines(std::string& out, const sdk::LazyValues& elements, std::size_t begin,
-                 std::size_t end, const Sink& sink) {
-  for (std::size_t i = begin; i < end; ++i) {
+void write_ranked(std::string& out, const sdk::LazyValues& elements, const Sink& sink) {
+  for (std::size_t i = 0; i < elements.size(); ++i) {
     views::append_ranked_hit(out, i + 1, elements.text(i));
     if (out.size() >= kPiece) {
       sink(out);
       out.clear();
     }
-  }
-}
-
-// A long list is formatted by several threads, one round at a time: in each round this thread
-// writes the lines of the round's first share, and each helper those of one following share into
-// its own buffer; the buffers go out in order. Every line depends only on its rank and its
-// element, so the text is the same as from one thread, and a round bounds the memory the buffers
-// take.
-constexpr std::size_t kParallelFrom = 16 * 1024;  // elements
-constexpr std::size_t kShare = 2 * 1024;          // elements per thread and round
-constexpr unsigned kMaxThreads = 8;
-
-// One helper thread's buffer and the hand-over of it, each round: the helper fills the buffer
-// and releases `ready`; this thread takes the text and releases `taken`.
-struct alignas(64) Helper {
-  std::string text;
-  std::counting_semaphore<> ready{0};
-  std::counting_semaphore<> taken{0};
-  std::exception_ptr failure;
-};
-
-// Formats the lines of all `elements` with `helpers` more threads besides this one and hands the
-// text to `sink` in order. False, with nothing written, when the threads could not be started.
-bool write_lines_in_parallel(std::string& out, const sdk::LazyValues& elements, unsigned helpers,
-                             const Sink& sink) {
-  const std::size_t n = elements.size();
-  const std::size_t round = kShare * (helpers + 1);
-  const std::size_t rounds = (n + round - 1) / round;
-  std::vector<std::unique_ptr<Helper>> state;
-  std::vector<std::thread> threads;
-  std::atomic<bool> stop{false};
-  auto help = [&](Helper& me, std::size_t index) {
-    for (std::size_t r = 0; r < rounds; ++r) {
-      if (r > 0) {
-        me.taken.acquire();
-        if (stop.load()) return;
-      }
-      const std::size_t begin = std::min(n, r * round + index * kShare);
-      const std::size_t end = std::min(n, begin + kShare);
-      // Filled as a local string: the helpers' own fields must not be written line by line.
-      std::string text = std::move(me.text);
-      text.clear();
-      try {
-        for (std::size_t i = begin; i < end; ++i)
-          views::append_ranked_hit(text, i + 1, elements.text(i));
-      } catch (...) {
-        if (!me.failure) me.failure = std::current_exception();
-      }
-      me.text = std::move(text);
-      me.ready.release();
-    }
-  };
-  auto finish = [&] {
-    stop.store(true);
-    for (auto& h : state) h->taken.release();
-    for (std::thread& t : threads) t.join();
-  };
-  try {
-    for (unsigned h = 0; h < helpers; ++h) {
-      state.push_back(std::make_unique<Helper>());
-      threads.emplace_back(help, std::ref(*state.back()), std::size_t{h} + 1);
-    }
-  } catch (const std::system_error&) {
-    finish();
-    return false;
-  }
-  std::exception_ptr failure;
-  try {
-    for (std::size_t r = 0; r < rounds; ++r) {
-      write_lines(out, elements, r * round, std::min(n, r * round + kShare), sink);
-      for (auto& h : state) {
-        h->ready.acquire();
-        if (h->failure) std::rethrow_exception(h->failure);
-        out += h->text;
-        if (out.size() >= kPiece) {
-          sink(out);
-          out.clear();
-        }
-        if (r + 1 < rounds) h->taken.release();
-      }
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  finish();
-  if (failure) std::rethrow_exception(failure);
-  return true;
-}
-
-void write_ranked(std::string& out, const sdk::LazyValues& elements, const Sink& sink) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned helpers = std::min(kMaxThreads, cores) - (cores > 0 ? 1 : 0);
-  if (elements.size() < kParallelFrom || cores < 2 ||
-      !write_lines_in_parallel(out, elements, helpers, sink)) {
-    write_lines(out, elements, 0, elements.size(), sink);
   }
   sink(out);
 }
