@@ -31,35 +31,39 @@ Task<void> health(Client& client, Output& out) {
 }
 
 Task<void> stats(Client& client, Output& out, Namespace ns) {
-  out.write(reports::render_stats(co_await client.stats(ns.value_or(kDefaultNamespace))));
+  auto call = client.stats(ns.value_or(kDefaultNamespace));
+  out.write(reports::render_stats(co_await std::move(call)));
 }
 
 Task<void> embed(Client& client, Output& out, std::string text) {
-  // Braced lists inside a co_await expression trip GCC 12, hence the named vectors here.
-  std::vector<std::string> texts{text};
-  out.write(reports::render_embed(co_await client.embed(std::move(texts))));
+  auto call = client.embed(std::vector<std::string>{std::move(text)});
+  out.write(reports::render_embed(co_await std::move(call)));
 }
 
 Task<void> search(Client& client, Output& out, std::string query, std::int64_t top_k,
                   Namespace ns) {
-  auto result = co_await client.search(query, top_k, ns, std::nullopt, std::nullopt);
+  auto call = client.search(query, top_k, std::move(ns), std::nullopt, std::nullopt);
+  auto result = co_await std::move(call);
   reports::write_search(query, result, [&](std::string_view piece) { out.write(piece); });
 }
 
 Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns) {
   boost::json::object doc;
-  doc["id"] = id;
-  doc["text"] = text;
+  doc["id"] = std::move(id);
+  doc["text"] = std::move(text);
   std::vector<boost::json::value> docs{boost::json::value(std::move(doc))};
-  out.write(reports::render_add(co_await client.index_add(std::move(docs), ns)));
+  auto call = client.index_add(std::move(docs), std::move(ns));
+  out.write(reports::render_add(co_await std::move(call)));
 }
 
 Task<void> remove(Client& client, Output& out, std::string id, Namespace ns) {
-  out.write(reports::render_delete(id, co_await client.index_delete(id, ns)));
+  auto call = client.index_delete(id, std::move(ns));
+  out.write(reports::render_delete(id, co_await std::move(call)));
 }
 
 Task<void> count(Client& client, Output& out, Namespace ns) {
-  out.write(reports::render_count(co_await client.index_count(ns)));
+  auto call = client.index_count(std::move(ns));
+  out.write(reports::render_count(co_await std::move(call)));
 }
 
 Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int input_fd) {
@@ -75,14 +79,16 @@ Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int inpu
       co_return;
     }
   }
-  out.write(reports::render_clear(co_await client.index_clear(ns)));
+  auto call = client.index_clear(std::move(ns));
+  out.write(reports::render_clear(co_await std::move(call)));
 }
 
 Task<void> rerank(Client& client, Output& out, std::string query, std::string docs,
                   std::int64_t top_k) {
   // A DOCS text that is not one JSON array fails here, before anything is sent.
   auto parsed = openrpc::json::from_json<std::vector<boost::json::value>>(docs);
-  auto result = co_await client.rerank(query, std::move(parsed), top_k);
+  auto call = client.rerank(query, std::move(parsed), top_k);
+  auto result = co_await std::move(call);
   reports::write_rerank(query, result, [&](std::string_view piece) { out.write(piece); });
 }
 
@@ -97,12 +103,14 @@ Task<void> corpus_stats(Client& client, Output& out) {
 
 Task<void> corpus_load(Client& client, Output& out, std::int64_t count, Namespace ns) {
   progress(out, reports::corpus_load_progress(count));
-  out.write(reports::render_corpus_load(co_await client.corpus_load(count, ns)));
+  auto call = client.corpus_load(count, std::move(ns));
+  out.write(reports::render_corpus_load(co_await std::move(call)));
 }
 
 Task<void> benchmark(Client& client, Output& out, std::int64_t top_k, Namespace ns) {
   progress(out, reports::benchmark_progress(top_k));
-  out.write(reports::render_benchmark(co_await client.corpus_benchmark(std::nullopt, top_k, ns)));
+  auto call = client.corpus_benchmark(std::nullopt, top_k, std::move(ns));
+  out.write(reports::render_benchmark(co_await std::move(call)));
 }
 
 Task<void> namespace_list(Client& client, Output& out) {
@@ -110,11 +118,13 @@ Task<void> namespace_list(Client& client, Output& out) {
 }
 
 Task<void> namespace_create(Client& client, Output& out, std::string name) {
-  out.write(reports::render_namespace_create(name, co_await client.namespace_create(name)));
+  auto call = client.namespace_create(name);
+  out.write(reports::render_namespace_create(name, co_await std::move(call)));
 }
 
 Task<void> namespace_delete(Client& client, Output& out, std::string name) {
-  out.write(reports::render_namespace_delete(name, co_await client.namespace_delete(name)));
+  auto call = client.namespace_delete(name);
+  out.write(reports::render_namespace_delete(name, co_await std::move(call)));
 }
 
 }  // namespace vexa_cli::commands
