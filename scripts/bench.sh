@@ -11,12 +11,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 quick=${2:-}
 # hyperfine pairs and repeats the timings; installed like the build's packages, only if missing.
-if ! command -v hyperfine >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends hyperfine
-fi
+scripts/setup.sh hyperfine
 cmake --build "$build" -j8 --target vexa_embedder canned_server floor_client >/dev/null
 bin=${VEXA_BENCH_BINARY:-$build/bin/vexa_embedder}
 work=$(mktemp -d)

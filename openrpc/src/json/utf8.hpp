@@ -1,6 +1,6 @@
 #pragma once
-// UTF-8: the one decoder every reader of UTF-8 in the program uses, and the checks built on it
-// with the "maximal subpart" counting of invalid sequences.
+// UTF-8: the one decoder every reader of UTF-8 in the program uses, its encoder, and the checks
+// built on them with the "maximal subpart" counting of invalid sequences.
 
 #include <cstddef>
 #include <optional>
@@ -50,6 +50,25 @@ inline Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
     value = (value << 6) | (next & 0x3F);
   }
   return {value, need, true, false};
+}
+
+// Appends the UTF-8 encoding of the scalar value `cp`.
+inline void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
 }
 
 struct Utf8Fault {
