@@ -10,8 +10,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 quick=${2:-}
-# hyperfine pairs and repeats the timings; installed like the build's packages, only if missing.
-scripts/setup.sh hyperfine
+# hyperfine pairs and repeats the timings; curl and jq give the comparison; installed like the
+# build's packages, only if missing.
+scripts/setup.sh hyperfine curl jq
 cmake --build "$build" -j8 --target vexa_embedder canned_server floor_client >/dev/null
 bin=${VEXA_BENCH_BINARY:-$build/bin/vexa_embedder}
 work=$(mktemp -d)
