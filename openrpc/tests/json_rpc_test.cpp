@@ -26,7 +26,6 @@ struct Empty {
 // The display text of the error that decoding `body` ends with, or "ok".
 std::string outcome(std::string_view body) {
   try {
-    openrpc::check_response_utf8(body);
     openrpc::parse_rpc_response<Result>(body);
   } catch (const OpenRpcError& e) {
     return e.display();
@@ -116,6 +115,13 @@ TEST(JsonRpc, ErrorTexts) {
       {"{\"jsonrpc\":\"2.0\",\"result\":{},\"id\":1}\xE2\x82",
        "Deserialization error: Response is not valid UTF-8: incomplete utf-8 byte sequence from "
        "index 36"},
+      // The UTF-8 check comes first, even where the JSON breaks before the bad byte.
+      {"{\"jsonrpc\":\"2.0\",\"result\":{\"count\":1,,\"status\":\"\xC0\"},\"id\":1}",
+       "Deserialization error: Response is not valid UTF-8: invalid utf-8 sequence of 1 bytes from "
+       "index 48"},
+      {"{\"jsonrpc\":\"2.0\",\"error\":{\"code\":1,\"message\":\"m\"},\"id\":1} \xFF",
+       "Deserialization error: Response is not valid UTF-8: invalid utf-8 sequence of 1 bytes from "
+       "index 58"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.body), c.outcome) << c.body;
 }

@@ -78,6 +78,130 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
   return i;
 }
 
+// ---- the quick check of skip_value ----------------------------------------------------------
+// Each helper returns the position past what it read, or nullptr where it gives up (on faults
+// and on anything unusual, which the exact reading then describes).
+
+bool is_ws_byte(char c) {
+  constexpr std::uint64_t kSpaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' && ((kSpaces >> b) & 1);
+}
+
+const char* quick_ws(const char* p, const char* end) {
+  while (p < end && is_ws_byte(*p)) ++p;
+  return p;
+}
+
+// A run of digits.
+const char* quick_digits(const char* p, const char* end) {
+#if defined(__SSE2__)
+  // Sixteen at a time: b is a digit when b - '0', taken unsigned, is below 10.
+  const __m128i zero = _mm_set1_epi8('0');
+  const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+  const __m128i ten = _mm_set1_epi8(static_cast<char>(0x80 + 10));
+  while (end - p >= 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i digit = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(w, zero), flip), ten);
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+    if (other != 0) return p + __builtin_ctz(other);
+    p += 16;
+  }
+#endif
+  while (p < end && is_digit(*p)) ++p;
+  return p;
+}
+
+// A number of the grammar of skip_number whose value stays below 10^309, so that it cannot
+// reach the largest double (the exact check converts the others).
+const char* quick_number(const char* p, const char* end) {
+  if (*p == '-') ++p;
+  if (p >= end || !is_digit(*p)) return nullptr;
+  long magnitude = 0;
+  if (*p == '0') {
+    ++p;
+    if (p < end && is_digit(*p)) return nullptr;
+  } else {
+    const char* first = p;
+    p = quick_digits(p, end);
+    magnitude = p - first;
+  }
+  if (p < end && *p == '.') {
+    const char* first = ++p;
+    p = quick_digits(p, end);
+    if (p == first) return nullptr;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    const char* first = p;
+    p = quick_digits(p, end);
+    if (p == first || p - first > 3) return nullptr;
+    long exponent = 0;
+    for (const char* d = first; d < p; ++d) exponent = exponent * 10 + (*d - '0');
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude <= 308 ? p : nullptr;
+}
+
+// A string whose opening quote is at `p`, with valid UTF-8 and without escapes other than the
+// one-letter ones and \u outside the surrogates.
+const char* quick_string(std::string_view text, const char* p) {
+  const char* const end = text.data() + text.size();
+  ++p;
+  while (true) {
+#if defined(__SSE2__)
+    // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i special =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
+                       _mm_cmplt_epi8(w, space));
+      if (const int mask = _mm_movemask_epi8(special)) {
+        p += __builtin_ctz(mask);
+        goto special;
+      }
+      p += 16;
+    }
+#endif
+    while (p < end) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++p;
+    }
+#if defined(__SSE2__)
+  special:
+#endif
+    if (p >= end) return nullptr;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"') return p + 1;
+    if (c >= 0x80) {
+      const Utf8Step step = decode_utf8(text, static_cast<std::size_t>(p - text.data()));
+      if (!step.valid) return nullptr;
+      p += step.length;
+      continue;
+    }
+    if (c != '\\' || end - p < 2) return nullptr;  // a control character, or a cut escape
+    if (unescape_letter(p[1])) {
+      p += 2;
+      continue;
+    }
+    if (p[1] != 'u' || end - p < 6) return nullptr;
+    unsigned cp = 0;
+    for (int k = 2; k < 6; ++k) {
+      const int d = hex_digit(p[k]);
+      if (d < 0) return nullptr;
+      cp = cp * 16 + static_cast<unsigned>(d);
+    }
+    if (cp >= 0xD800 && cp <= 0xDFFF) return nullptr;  // pairs are left to the exact reading
+    p += 6;
+  }
+}
+
 // A string as a debugging representation: quoted, with quotes, backslashes and control
 // characters escaped. Used where a fault quotes the string it found.
 std::string quote_debug(std::string_view s) {
@@ -472,152 +596,81 @@ void Reader::skip_value() {
 }
 
 bool Reader::skip_plain_value() {
-  const char* const begin = text_.data();
-  const char* const end = begin + text_.size();
-  const char* p = begin + pos_;
-  int depth = depth_;
+  // One loop with the position in a register and three states (a value is due, a value has
+  // ended, a key is due); the open brackets are a stack of their closers.
+  const char* const end = text_.data() + text_.size();
+  const char* p = text_.data() + pos_;
   char closers[kMaxDepth + 1];
   int open = 0;
-  auto ws = [&] {
-    while (p < end && is_ws(*p)) ++p;
-  };
-  // A string without escapes or control characters; p at its opening quote.
-  auto string = [&] {
-    std::size_t i = static_cast<std::size_t>(p - begin) + 1;
-    while (true) {
-      i = skip_plain(text_, i);
-      if (i >= text_.size()) return false;
-      const unsigned char c = static_cast<unsigned char>(text_[i]);
-      if (c == '"') {
-        p = begin + i + 1;
-        return true;
-      }
-      if (c < 0x80) return false;  // an escape or a control character
-      const Utf8Step step = decode_utf8(text_, i);
-      if (!step.valid) return false;
-      i += step.length;
-    }
-  };
-  auto digits = [&] {
-    const char* first = p;
-#if defined(__SSE2__)
-    // Sixteen at a time: b is a digit when b - '0', taken unsigned, is below 10.
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
-    const __m128i ten = _mm_set1_epi8(static_cast<char>(0x80 + 10));
-    while (end - p >= 16) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i digit = _mm_cmplt_epi8(_mm_xor_si128(_mm_sub_epi8(w, zero), flip), ten);
-      const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
-      if (other != 0) {
-        p += __builtin_ctz(other);
-        return p - first;
-      }
-      p += 16;
-    }
-#endif
-    while (p < end && is_digit(*p)) ++p;
-    return p - first;
-  };
-  // The grammar of skip_number; a number that may reach the largest double is left to it.
-  auto number = [&] {
-    if (p < end && *p == '-') ++p;
-    if (p >= end || !is_digit(*p)) return false;
-    long magnitude = 0;
-    if (*p == '0') {
-      ++p;
-      if (p < end && is_digit(*p)) return false;
-    } else {
-      magnitude = digits();
-    }
-    if (p < end && *p == '.') {
-      ++p;
-      if (digits() == 0) return false;
-    }
-    if (p < end && (*p == 'e' || *p == 'E')) {
-      ++p;
-      if (p < end && (*p == '+' || *p == '-')) ++p;
-      const char* first = p;
-      if (digits() == 0 || p - first > 3) return false;
-      long exponent = 0;
-      for (const char* d = first; d < p; ++d) exponent = exponent * 10 + (*d - '0');
-      magnitude += first[-1] == '-' ? -exponent : exponent;
-    }
-    return magnitude <= 308;
-  };
-  auto literal = [&](std::string_view word) {
-    if (static_cast<std::size_t>(end - p) < word.size() || std::memcmp(p, word.data(), word.size()))
-      return false;
-    p += word.size();
-    return true;
-  };
-  ws();
-  while (true) {
-    // A value.
-    if (p >= end) return false;
-    bool scalar = true;
-    switch (*p) {
-      case '{':
-      case '[':
-        if (++depth > kMaxDepth) return false;
-        closers[open++] = *p == '{' ? '}' : ']';
+  const int room = kMaxDepth - depth_;
+  goto value;
+
+value:
+  p = quick_ws(p, end);
+  if (p >= end) return false;
+  switch (*p) {
+    case '"':
+      p = quick_string(text_, p);
+      if (!p) return false;
+      goto after;
+    case '{':
+    case '[': {
+      if (open >= room) return false;
+      const char closer = static_cast<char>(*p + 2);  // '{' + 2 is '}', '[' + 2 is ']'
+      p = quick_ws(p + 1, end);
+      if (p < end && *p == closer) {
         ++p;
-        ws();
-        if (p < end && *p == closers[open - 1]) {
-          ++p;
-          --depth;
-          --open;
-        } else {
-          scalar = false;
-        }
-        break;
-      case '"':
-        if (!string()) return false;
-        break;
-      case 't':
-        if (!literal("true")) return false;
-        break;
-      case 'f':
-        if (!literal("false")) return false;
-        break;
-      case 'n':
-        if (!literal("null")) return false;
-        break;
-      default:
-        if (!number()) return false;
-    }
-    if (!scalar) {
-      if (closers[open - 1] == ']') continue;
-    } else {
-      // After a value: separators and closing brackets, until a value or a key is due.
-      while (true) {
-        if (open == 0) {
-          pos_ = static_cast<std::size_t>(p - begin);
-          first_ = false;
-          return true;
-        }
-        ws();
-        if (p >= end) return false;
-        if (*p == closers[open - 1]) {
-          ++p;
-          --depth;
-          --open;
-          continue;
-        }
-        if (*p != ',') return false;
-        ++p;
-        ws();
-        break;
+        goto after;
       }
-      if (closers[open - 1] == ']') continue;
+      closers[open++] = closer;
+      if (closer == '}') goto key;
+      goto value;
     }
-    // A key and its colon.
-    if (p >= end || *p != '"' || !string()) return false;
-    ws();
-    if (p >= end || *p != ':') return false;
-    ++p;
-    ws();
+    case 't':
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return false;
+      p += 4;
+      goto after;
+    case 'f':
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return false;
+      p += 5;
+      goto after;
+    case 'n':
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return false;
+      p += 4;
+      goto after;
+    default:
+      p = quick_number(p, end);
+      if (!p) return false;
+      goto after;
   }
+
+after:
+  if (open == 0) {
+    pos_ = static_cast<std::size_t>(p - text_.data());
+    first_ = false;
+    return true;
+  }
+  p = quick_ws(p, end);
+  if (p >= end) return false;
+  if (*p == ',') {
+    ++p;
+    if (closers[open - 1] == '}') goto key;
+    goto value;
+  }
+  if (*p != closers[open - 1]) return false;
+  ++p;
+  --open;
+  goto after;
+
+key:
+  p = quick_ws(p, end);
+  if (p >= end || *p != '"') return false;
+  p = quick_string(text_, p);
+  if (!p) return false;
+  p = quick_ws(p, end);
+  if (p >= end || *p != ':') return false;
+  ++p;
+  goto value;
 }
 
 void Reader::skip_value_exactly() {

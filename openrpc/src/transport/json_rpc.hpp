@@ -121,17 +121,20 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
   return json::to_json(request);
 }
 
-// Steps 2 to 5 on the body (already checked to be UTF-8), in one pass over it. Values that the
-// record keeps as text (json::LazyValue) point into `owner` when one is given.
+// Steps 1 to 5 on the body, in one pass over it. Values that the record keeps as text
+// (json::LazyValue) point into `owner` when one is given.
 template <class R>
 R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner) {
   JsonRpcResponseOf<R> envelope;
   try {
     json::Reader reader(body);
-    reader.keep_alive(std::move(owner));
+    reader.keep_alive(owner);  // a copy: `body` is read again below, after the reader is gone
     envelope = json::Codec<JsonRpcResponseOf<R>>::read(reader);
     reader.expect_end();
   } catch (const json::JsonError& e) {
+    // A body that reads as JSON is valid UTF-8 (strings are checked, and every byte outside
+    // them is ASCII), so the UTF-8 check, which comes first, is needed only here.
+    check_response_utf8(body);
     throw OpenRpcError::deserialization(std::string("Failed to parse response: ") + e.what());
   }
   if (envelope.error) {

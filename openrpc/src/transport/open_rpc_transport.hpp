@@ -56,7 +56,6 @@ class OpenRpcTransport {
     CallLimit limit = limit_;
     std::string text = co_await http_post_unix(std::move(socket_path), std::move(request_path),
                                                std::move(payload), std::move(limit));
-    check_response_utf8(text);
     // Shared with the result, whose large values stay views into the body.
     auto body = std::make_shared<const std::string>(std::move(text));
     co_return parse_rpc_response<R>(std::move(body));
