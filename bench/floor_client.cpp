@@ -1,18 +1,42 @@
 // The floor of the benchmark: the least a client of the service can do with one answer. Sends
 // one request on a Unix socket, reads the whole answer and discards it.
 //
-//   floor_client SOCKET
+//   floor_client SOCKET [--keep]
+//
+// With --keep it keeps the whole answer in memory until it ends, as a client that reads the
+// answer only once it is complete must: the difference between the two is the cost of that
+// memory alone.
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+void advise_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
+  const auto first = reinterpret_cast<std::uintptr_t>(data);
+  const auto begin = first & ~(kHuge - 1);
+  const auto end = (first + size) & ~(kHuge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: floor_client SOCKET\n");
+  const bool keep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
+  if (argc != 2 && !keep) {
+    std::fprintf(stderr, "usage: floor_client SOCKET [--keep]\n");
     return 2;
   }
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -31,10 +55,27 @@ int main(int argc, char** argv) {
                         sizeof body - 1, body);
   if (::write(fd, request, static_cast<std::size_t>(n)) != n) return 1;
   static char buffer[1 << 16];
+  std::string kept;
   unsigned long long total = 0;
   ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
     total += static_cast<unsigned long long>(got);
+    if (keep) {
+      // Kept the cheapest way: one buffer of the announced length, on huge pages.
+      if (kept.empty()) {
+        const std::string_view head(buffer, static_cast<std::size_t>(got));
+        constexpr std::string_view name = "content-length:";
+        const auto at = std::search(head.begin(), head.end(), name.begin(), name.end(),
+                                    [](char a, char b) { return std::tolower(a) == b; });
+        if (at != head.end()) {
+          const std::string digits(at + name.size(), std::find(at, head.end(), '\r'));
+          kept.reserve(std::strtoull(digits.c_str(), nullptr, 10) + 4096);
+        }
+        advise_huge_pages(kept.data(), kept.capacity());
+      }
+      kept.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
   ::close(fd);
   return total > 0 ? 0 : 1;
 }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Benchmark of large answers: a canned-answer peer on a temporary Unix socket serves each answer,
 # and vexa_embedder is timed against the floor client, which reads the same bytes and discards
-# them. Prints, per scenario, wall time (min/median/max) of both, their ratio, cpu time and peak
-# RSS, then one PASS/FAIL line per goal. Not a test: the exit status does not depend on the goals.
+# them. A second run of the floor client keeps the answer in memory: the difference shows what
+# that memory alone costs. Prints, per scenario, wall time (min/median/max) of both, their ratio,
+# the keeping floor, cpu time and peak RSS, then one PASS/FAIL line per goal. Not a test: the
+# exit status does not depend on the goals.
 #
 #   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer)
 #   VEXA_BENCH_BINARY=/path/to/vexa_embedder scripts/bench.sh   (time another build)
@@ -42,6 +44,7 @@ scenario() {  # name answer-file runs command-args...
   while [ ! -S "$sock" ]; do sleep 0.05; done
   hyperfine -N -w 2 -r "$runs" --export-json "$work/h.json" \
     -n floor "$build/bin/floor_client $sock" \
+    -n keep "$build/bin/floor_client $sock --keep" \
     -n vexa "$bin -s $sock $*" >/dev/null 2>&1
   read -r floor_cpu floor_rss < <(python3 bench/measure.py "$runs" "$build/bin/floor_client" "$sock")
   read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$runs" "$bin" -s "$sock" "$@")
@@ -52,12 +55,13 @@ import json, sys
 data = json.load(open(sys.argv[1]))["results"]
 name, size = sys.argv[2], float(sys.argv[3])
 floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
-f, v = data[0], data[1]
+f, k, v = data[0], data[1], data[2]
 ms = lambda r, k: r[k] * 1000
 med = lambda r: ms(r, "median")
 print(f"{name:<14} {size:>7.1f} MB | floor wall {ms(f,'min'):7.2f}/{med(f):7.2f}/{ms(f,'max'):7.2f} ms"
       f" | vexa wall {ms(v,'min'):8.2f}/{med(v):8.2f}/{ms(v,'max'):8.2f} ms"
-      f" | ratio {med(v)/med(f):5.2f}x | cpu floor {floor_cpu:6.1f} vexa {vexa_cpu:7.1f} ms"
+      f" | ratio {med(v)/med(f):5.2f}x | keeping floor {med(k):7.2f} ms ({med(k)/med(f):4.2f}x)"
+      f" | cpu floor {floor_cpu:6.1f} vexa {vexa_cpu:7.1f} ms"
       f" | peak RSS {vexa_rss:7.1f} MB ({vexa_rss/size if size >= 1 else 0:4.2f}x answer)")
 with open(sys.argv[7], "a") as goals:
     print(name, med(v) / med(f), vexa_rss / size if size >= 1 else 0, file=goals)

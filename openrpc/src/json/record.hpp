@@ -21,6 +21,7 @@
 #include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
+#include "util/huge_pages.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -149,6 +150,7 @@ inline void reserve_for_rest(std::vector<std::string_view>& elements, std::size_
   if (rest < kFrom) return;
   try {
     elements.reserve(std::min(rest / 2, kAtMost));
+    advise_huge_pages(elements.data(), elements.capacity() * sizeof(std::string_view));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }

@@ -1,6 +1,6 @@
 #include "transport/response_parser.hpp"
 
-#include <sys/mman.h>
+#include "util/huge_pages.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,15 +27,6 @@ std::size_t guarded(boost::beast::error_code& ec, F f) {
   return 0;
 }
 
-// A large body fills its memory with one page fault per 4 KiB page, which costs more than
-// the copy itself; huge pages take one fault per 2 MiB. Only advice: nothing fails without it.
-void ask_for_huge_pages(char* data, std::size_t size) {
-  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 }  // namespace
 
 void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length,
@@ -43,14 +34,17 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
   if (!content_length) return;
   guarded(ec, [&] {
     body_.reserve(static_cast<std::size_t>(std::min(*content_length, kMaxReserve)));
-    ask_for_huge_pages(body_.data(), body_.capacity());
+    advise_huge_pages(body_.data(), body_.capacity());
     return std::size_t{0};
   });
 }
 
 std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
   return guarded(ec, [&] {
+    const std::size_t capacity = body_.capacity();
     body_.append(body.data(), body.size());
+    // A body without a declared length grows geometrically; each new buffer is advised too.
+    if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
     return body.size();
   });
 }
