@@ -206,6 +206,18 @@ TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
       std::string(129, '[') + std::string(129, ']'),
       std::string(100, '[') + "1 2" + std::string(100, ']'),
       std::string(100, '[') + "\"\\n\"" + std::string(100, ']') + "x",
+      // Escapes are read by the quick loop too, all but the surrogates of \u.
+      R"(["\"\\\/\b\f\n\r\t\u0041\u00e9\uFFFF", {"\u006b": "0123456789abcd\n"}])",
+      R"(["\uD834\uDD1E", "\ud834\udd1e"])",
+      R"(["\uDD1E"])",
+      R"(["\uD834x"])",
+      R"(["\u12G4"])",
+      R"(["\u12")",
+      R"(["\)",
+      R"(["abc\)",
+      R"(["\u)",
+      "[\"\\u00e9\xC3\xA9\\t\xF0\x9F\x98\x80\"]",
+      "[\"\\n\x01\"]",
   };
   const std::filesystem::path suite = VEXA_TESTDATA_DIR "/JSONTestSuite/test_parsing";
   for (const auto& entry : std::filesystem::directory_iterator(suite)) {
@@ -214,6 +226,20 @@ TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
   }
   for (const std::string& text : texts) {
     EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text.substr(0, 80);
+  }
+}
+
+// Strings are scanned sixteen bytes at a time; whatever stands at any place of a long string,
+// and however the text ends after it, the string is read as a tree reads it.
+TEST(LazyValue, StringsAreReadAsATreeReadsThemWhereverTheirBytesFall) {
+  for (std::size_t before = 0; before <= 34; ++before) {
+    for (const char* special : {"\\n", "\\u00e9", "\\uD834\\uDD1E", "\\uDD1E", "\xC3\xA9",
+                                "\xF0\x9F\x98\x80", "\xC3", "\x01", "\\x", "\\u12"}) {
+      for (const char* ending : {"b\"]", "\"", "bb", ""}) {
+        const std::string text = "[\"" + std::string(before, 'a') + special + ending;
+        EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text;
+      }
+    }
   }
 }
 
