@@ -641,6 +641,12 @@ value:
     default:
       p = quick_number(p, end);
       if (!p) return false;
+      // Long arrays of numbers (embeddings) stay in this loop from one number to the next.
+      while (open != 0 && closers[open - 1] == ']' && end - p >= 2 && *p == ',' &&
+             (is_digit(p[1]) || p[1] == '-')) {
+        p = quick_number(p + 1, end);
+        if (!p) return false;
+      }
       goto after;
   }
 
