@@ -1,6 +1,7 @@
-// The decoding of a response body, as the transport does it: the UTF-8 check, then
-// parse_rpc_response into the result record that the first byte picks (result_records.hpp);
-// the rest of the input is the body. Properties:
+// The decoding of a response body, as the transport does it: parse_rpc_response into the
+// result record that the first byte picks (result_records.hpp); the rest of the input is the
+// body. Properties:
+// - a body that is not valid UTF-8 fails with exactly the fault of check_response_utf8;
 // - the outcome is the record or an OpenRpcError of one of the kinds and texts that decoding
 //   gives: Deserialization ("Response is not valid UTF-8: ", "Failed to parse response: ",
 //   "Failed to deserialize result: "), RpcError (with its display text), InvalidResponse
@@ -51,7 +52,9 @@ std::optional<Outcome> check_failure(const OpenRpcError& e) {
     case Kind::Deserialization:
       FUZZ_CHECK(e.display() == "Deserialization error: " + m, e.display());
       if (m.starts_with("Failed to deserialize result: ")) return Outcome::ResultFault;
-      FUZZ_CHECK(m.starts_with("Failed to parse response: "), m);
+      FUZZ_CHECK(m.starts_with("Failed to parse response: ") ||
+                     m.starts_with("Response is not valid UTF-8: "),
+                 m);
       return std::nullopt;
     case Kind::RpcError: {
       std::string display = "RPC error " + std::to_string(e.code()) + ": " + m;
@@ -99,22 +102,28 @@ void check_against_tree(std::string_view body, Outcome outcome, const OpenRpcErr
 
 template <class R>
 void check_body(std::string_view body) {
-  bool valid_utf8 = true;
+  std::optional<std::string> utf8_fault;
   try {
     openrpc::check_response_utf8(body);
   } catch (const OpenRpcError& e) {
     FUZZ_CHECK(e.kind() == Kind::Deserialization &&
                    e.message().starts_with("Response is not valid UTF-8: "),
                e.display());
-    valid_utf8 = false;
+    utf8_fault = e.display();
   }
-  // The transport stops at a UTF-8 fault; decoding such a body anyway must fail cleanly too.
+  const bool valid_utf8 = !utf8_fault;
+  // Decoding checks UTF-8 first by itself: a body that is not UTF-8 fails with exactly the fault
+  // of the separate check, whatever else is wrong with it.
   R record;
   try {
     record = openrpc::parse_rpc_response<R>(body);
   } catch (const OpenRpcError& e) {
+    if (utf8_fault) {
+      FUZZ_CHECK(e.display() == *utf8_fault, e.display() + " instead of " + *utf8_fault);
+      return;
+    }
+    FUZZ_CHECK(!e.message().starts_with("Response is not valid UTF-8: "), e.display());
     if (const auto outcome = check_failure(e)) {
-      FUZZ_CHECK(valid_utf8, "envelope read from invalid UTF-8: " + e.display());
       check_against_tree(body, *outcome, &e);
     }
     return;
