@@ -83,6 +83,38 @@ TEST(LazyValue, IntegerNumberAndStringViews) {
   EXPECT_EQ(checked::string("5", scratch), std::nullopt);
 }
 
+// The elements of an array are its values' own texts, without the white space around them,
+// whether the quick check reads the array at once or (for what it gives up on) one by one.
+TEST(LazyValue, ElementsAreTheTextsOfTheValues) {
+  struct Case {
+    std::string array;
+    std::vector<std::string> elements;
+  };
+  const std::vector<Case> cases = {
+      {"[]", {}},
+      {" [ ] ", {}},
+      {"[1,-2.5,3e2,0]", {"1", "-2.5", "3e2", "0"}},
+      {"[ 1 ,\n2\t, 3 ]", {"1", "2", "3"}},
+      {R"([{"a":[1,2]},[],{},[[3]],"x",true,null])",
+       {R"({"a":[1,2]})", "[]", "{}", "[[3]]", R"("x")", "true", "null"}},
+      {R"([ {"id" : "a"} , {"id":"b"}])", {R"({"id" : "a"})", R"({"id":"b"})"}},
+      // Read one by one: a surrogate pair, and a number that needs converting.
+      {R"(["\ud834\udd1e", 1, {"b": "\uD834\uDD1E"}])",
+       {R"("\ud834\udd1e")", "1", R"({"b": "\uD834\uDD1E"})"}},
+      {"[1.5E308, 2]", {"1.5E308", "2"}},
+  };
+  for (const Case& c : cases) {
+    const auto body = std::make_shared<const std::string>(c.array);
+    json::Reader reader(*body);
+    reader.keep_alive(body);
+    const json::LazyValues values = json::Codec<json::LazyValues>::read(reader);
+    reader.expect_end();
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < values.size(); ++i) texts.emplace_back(values.text(i));
+    EXPECT_EQ(texts, c.elements) << c.array;
+  }
+}
+
 TEST(LazyValue, FirstElementsStopEarly) {
   auto three = checked::first_elements(R"([ 1 , "a,]" , [2,3] , {"b":[]} , 5 ])", 4);
   ASSERT_TRUE(three);

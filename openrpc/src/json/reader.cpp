@@ -82,19 +82,19 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
 // Each helper returns the position past what it read, or nullptr where it gives up (on faults
 // and on anything unusual, which the exact reading then describes).
 
-bool is_ws_byte(char c) {
+[[gnu::always_inline]] inline bool is_ws_byte(char c) {
   constexpr std::uint64_t kSpaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
   const auto b = static_cast<unsigned char>(c);
   return b <= ' ' && ((kSpaces >> b) & 1);
 }
 
-const char* quick_ws(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* quick_ws(const char* p, const char* end) {
   while (p < end && is_ws_byte(*p)) ++p;
   return p;
 }
 
 // A run of digits.
-const char* quick_digits(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* quick_digits(const char* p, const char* end) {
 #if defined(__SSE2__)
   // Sixteen at a time: b is a digit when b - '0', taken unsigned, is below 10.
   const __m128i zero = _mm_set1_epi8('0');
@@ -114,7 +114,7 @@ const char* quick_digits(const char* p, const char* end) {
 
 // A number of the grammar of skip_number whose value stays below 10^309, so that it cannot
 // reach the largest double (the exact check converts the others).
-const char* quick_number(const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* quick_number(const char* p, const char* end) {
   if (*p == '-') ++p;
   if (p >= end || !is_digit(*p)) return nullptr;
   long magnitude = 0;
@@ -147,7 +147,7 @@ const char* quick_number(const char* p, const char* end) {
 
 // A string whose opening quote is at `p`, with valid UTF-8 and without escapes other than the
 // one-letter ones and \u outside the surrogates.
-const char* quick_string(std::string_view text, const char* p) {
+[[gnu::always_inline]] inline const char* quick_string(std::string_view text, const char* p) {
   const char* const end = text.data() + text.size();
   ++p;
   while (true) {
@@ -585,7 +585,7 @@ void Reader::skip_value() {
   // value is read at most three times however deep it is.
   if (quick_failures_ >= 2) return skip_value_exactly();
   const Mark start = mark();
-  if (skip_plain_value()) return;
+  if (skip_plain_value(nullptr)) return;
   reset(start);
   struct Count {
     int& failures;
@@ -595,19 +595,23 @@ void Reader::skip_value() {
   skip_value_exactly();
 }
 
-bool Reader::skip_plain_value() {
+bool Reader::skip_plain_value(std::vector<std::string_view>* elements) {
   // One loop with the position in a register and three states (a value is due, a value has
-  // ended, a key is due); the open brackets are a stack of their closers.
+  // ended, a key is due); the open brackets are a stack of their closers. With `elements`, the
+  // value is an array and the text of each of its elements is kept on the way (open == 1 is
+  // inside it).
   const char* const end = text_.data() + text_.size();
   const char* p = text_.data() + pos_;
   char closers[kMaxDepth + 1];
   int open = 0;
   const int room = kMaxDepth - depth_;
+  const char* element = p;  // where the current element began
   goto value;
 
 value:
   p = quick_ws(p, end);
   if (p >= end) return false;
+  if (elements && open == 1) element = p;
   switch (*p) {
     case '"':
       p = quick_string(text_, p);
@@ -644,6 +648,10 @@ value:
       // Long arrays of numbers (embeddings) stay in this loop from one number to the next.
       while (open != 0 && closers[open - 1] == ']' && end - p >= 2 && *p == ',' &&
              (is_digit(p[1]) || p[1] == '-')) {
+        if (elements && open == 1) {
+          elements->emplace_back(element, static_cast<std::size_t>(p - element));
+          element = p + 1;
+        }
         p = quick_number(p + 1, end);
         if (!p) return false;
       }
@@ -655,6 +663,9 @@ after:
     pos_ = static_cast<std::size_t>(p - text_.data());
     first_ = false;
     return true;
+  }
+  if (elements && open == 1) {
+    elements->emplace_back(element, static_cast<std::size_t>(p - element));
   }
   p = quick_ws(p, end);
   if (p >= end) return false;
@@ -677,6 +688,13 @@ key:
   if (p >= end || *p != ':') return false;
   ++p;
   goto value;
+}
+
+bool Reader::skip_plain_elements(std::vector<std::string_view>& elements) {
+  const std::size_t kept = elements.size();
+  if (skip_plain_value(&elements)) return true;
+  elements.resize(kept);
+  return false;
 }
 
 void Reader::skip_value_exactly() {

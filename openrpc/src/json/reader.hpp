@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace openrpc::json {
 
@@ -73,6 +74,11 @@ class Reader {
   value read_value();
   // Checks and skips one value.
   void skip_value();
+  // The quick check of skip_value on the array at the current position ('['): true with the
+  // array consumed and the text of each element appended to `elements`; false with nothing
+  // consumed and `elements` as it was, for anything the quick check gives up on (faults
+  // included), which reading the elements one by one then describes.
+  bool skip_plain_elements(std::vector<std::string_view>& elements);
 
   // Object walking for record readers. begin_object consumes '{' (the caller checked peek()).
   void begin_object();
@@ -122,7 +128,7 @@ class Reader {
   // The quick check of skip_value: true, with the value consumed, for a value that is sound
   // and made of the common parts; false for anything else, faults included, which the exact
   // check then reads again to describe.
-  bool skip_plain_value();
+  bool skip_plain_value(std::vector<std::string_view>* elements);
   void skip_value_exactly();
   // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
   std::string_view parse_string_view();

@@ -172,12 +172,15 @@ struct Codec<LazyValues> {
     const std::size_t start = r.offset();
     std::vector<std::string_view> elements;
     reserve_for_rest(elements, r.text().size() - start);
-    r.begin_array();
-    while (r.next_element()) {
-      r.peek();
-      const std::size_t at = r.offset();
-      r.skip_value();
-      elements.push_back(r.text().substr(at, r.offset() - at));
+    if (!r.skip_plain_elements(elements)) {
+      // One by one, as exactly as faults need.
+      r.begin_array();
+      while (r.next_element()) {
+        r.peek();
+        const std::size_t at = r.offset();
+        r.skip_value();
+        elements.push_back(r.text().substr(at, r.offset() - at));
+      }
     }
     if (r.owner()) return LazyValues(r.owner(), std::move(elements));
     // Without an owner the array's text is copied and the elements moved into the copy.
