@@ -646,14 +646,20 @@ value:
       p = quick_number(p, end);
       if (!p) return false;
       // Long arrays of numbers (embeddings) stay in this loop from one number to the next.
-      while (open != 0 && closers[open - 1] == ']' && end - p >= 2 && *p == ',' &&
-             (is_digit(p[1]) || p[1] == '-')) {
+      if (open != 0 && closers[open - 1] == ']') {
         if (elements && open == 1) {
-          elements->emplace_back(element, static_cast<std::size_t>(p - element));
-          element = p + 1;
+          while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
+            elements->emplace_back(element, static_cast<std::size_t>(p - element));
+            element = p + 1;
+            p = quick_number(p + 1, end);
+            if (!p) return false;
+          }
+        } else {
+          while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
+            p = quick_number(p + 1, end);
+            if (!p) return false;
+          }
         }
-        p = quick_number(p + 1, end);
-        if (!p) return false;
       }
       goto after;
   }
