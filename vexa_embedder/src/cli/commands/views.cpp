@@ -65,9 +65,27 @@ int digit_count(std::uint64_t u) {
 }
 
 // Writes u in decimal at p (room for 20 bytes) and returns the end.
-char* write_unsigned(char* p, std::uint64_t u) {
+[[gnu::always_inline]] inline char* write_unsigned(char* p, std::uint64_t u) {
+  if (u < 10) {
+    *p = static_cast<char>('0' + u);
+    return p + 1;
+  }
   char* const end = p + digit_count(u);
   char* q = end;
+  // Below 2^32 (ranks, whole parts of scores) 32-bit arithmetic does.
+  for (auto small = static_cast<std::uint32_t>(u); u == small;) {
+    while (small >= 100) {
+      q -= 2;
+      write_pair(q, small % 100);
+      small /= 100;
+    }
+    if (small >= 10) {
+      write_pair(q - 2, small);
+    } else {
+      q[-1] = static_cast<char>('0' + small);
+    }
+    return end;
+  }
   while (u >= 100) {
     q -= 2;
     write_pair(q, static_cast<unsigned>(u % 100));
@@ -86,7 +104,7 @@ char* write_unsigned(char* p, std::uint64_t u) {
 // decides the rounding exactly (ties to even, as printf does). Writes at most 18 + Decimals bytes
 // at `p` and returns their end, or nullptr where it does not apply.
 template <int Decimals>
-char* write_fixed_small(char* p, double v) {
+[[gnu::always_inline]] inline char* write_fixed_small(char* p, double v) {
   static_assert(Decimals >= 1 && Decimals <= 4);
   constexpr unsigned kScale = kPow10[Decimals];
   const double a = std::fabs(v);
@@ -211,7 +229,8 @@ char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double s
   std::memcpy(p, id.data(), id.size());
   p += id.size();
   p = write_text(p, " (score: ");
-  p = write_fixed(p, score, 4);
+  char* const end = write_fixed_small<4>(p, score);
+  p = end ? end : write_fixed(p, score, 4);
   return write_text(p, ")\n");
 }
 
