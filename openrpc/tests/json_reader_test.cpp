@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,73 @@ TEST(JsonReader, RandomDoublesReadBackBitIdentical) {
   }
   // The value that a plain strtod-like parser of lesser precision gets wrong.
   EXPECT_EQ(json::parse("-0.19914429958064706").as_double(), -0.19914429958064706);
+}
+
+// The exact case of reading a number (its digits as one integer of at most 2^53, a power of ten
+// of at most 22 in size) and the texts just past it, which the general conversion reads.
+TEST(JsonReader, NumbersAtTheEdgesOfTheExactCaseAreTheNearestDoubles) {
+  const std::pair<const char*, double> cases[] = {
+      {"0", 0.0},
+      {"-0", -0.0},
+      {"-0.0e-5", -0.0},
+      {"0e999", 0.0},
+      {"-0.000E+2000", -0.0},
+      {"0.5", 0.5},
+      {"-1", -1.0},
+      {"1e5", 1e5},
+      {"1E+2", 100.0},
+      {"1e007", 1e7},
+      // 2^53, then the first integer a double cannot hold (a tie, to even) and the next ones.
+      {"9007199254740992", 9007199254740992.0},
+      {"9007199254740993", 9007199254740992.0},
+      {"9007199254740995", 9007199254740996.0},
+      {"900719925474099.3", 900719925474099.3},
+      {"90071992547409.93e2", 9007199254740993e0},
+      {"0.9007199254740993", 0.9007199254740993},
+      // Powers of ten of 22 and 23 in size.
+      {"1e22", 1e22},
+      {"1e23", 1e23},
+      {"9007199254740991e22", 9007199254740991e22},
+      {"9007199254740991e23", 9007199254740991e23},
+      {"1e-22", 1e-22},
+      {"1e-23", 1e-23},
+      {"4.5e-21", 4.5e-21},
+      {"1234567890123456e-22", 1234567890123456e-22},
+      {"123456789012345.6e-8", 123456789012345.6e-8},
+      // 15, 16, 17, 19 and 20 digits.
+      {"0.123456789012345", 0.123456789012345},
+      {"0.1234567890123456", 0.1234567890123456},
+      {"0.12345678901234567", 0.12345678901234567},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"12345678901234567890", 12345678901234567890.0},
+      {"-0.19914429958064706", -0.19914429958064706},
+      // Leading zeros of a fraction count toward the power of ten, not the digits.
+      {"0.0000000000000000000001", 1e-22},
+      {"0.00000000000000000000001", 1e-23},
+      {"0.0000000000000000000000000000000000000000000000001", 1e-49},
+      {"0.00005", 0.00005},
+      {"1.00000000000000000000000000000000001", 1.0},
+      {"100000000000000000000000e-23", 1.0},
+      // Runs of digits of every length up to and past eight, read eight at a time.
+      {"7", 7.0},
+      {"0.7777777", 0.7777777},
+      {"0.77777777", 0.77777777},
+      {"0.777777777", 0.777777777},
+      {"7777777.7777777", 7777777.7777777},
+      {"77777777.77777777", 77777777.77777777},
+      {"-12345678.9", -12345678.9},
+      // Far outside: the nearest subnormal, zero and infinity.
+      {"4.9e-324", 4.9e-324},
+      {"2.4e-324", 0.0},
+      {"1e-400", 0.0},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"1e400", HUGE_VAL},
+      {"-1e400", -HUGE_VAL},
+  };
+  for (const auto& [text, expected] : cases) {
+    const double got = json::number_from_text(text);
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " gave " << got;
+  }
 }
 
 TEST(JsonReader, StringsAreDecoded) {

@@ -319,4 +319,65 @@ TEST(LazyValue, EveryPlaceInALongStringIsLookedAt) {
   }
 }
 
+// Members are scanned 16 bytes at a time, and near the end of a text through its last 16 bytes;
+// texts shorter than that a byte at a time. Every length of text, with the member looked for
+// first or last, and escapes on either side of a block's edge, gives what the tree gives.
+TEST(LazyValue, MembersAreFoundInTextsOfEveryLength) {
+  const char* const values[] = {R"("x")",     R"("")",        R"("a\"b")",   R"("\\")",
+                                R"("\\\"")",  R"("\u00e9é")", R"("}]\"[{")", "12",
+                                "-0.5e-3",    "true",         "null",        R"({"id":"inner"})",
+                                R"([1,"]"])", R"({"a":{}})"};
+  const char* const keys[] = {R"("id")", R"("i\u0064")", R"("\u0069\u0064")"};
+  for (std::size_t pad = 0; pad <= 40; ++pad) {
+    const std::string padding(pad, 'a');
+    for (const char* value : values) {
+      for (const char* key : keys) {
+        const std::string member = std::string(key) + ":" + value;
+        const std::string texts[] = {
+            "{" + member + "}",
+            "{" + member + std::string(pad, ' ') + "}",
+            R"({"p":")" + padding + R"(",)" + member + "}",
+            R"({"p":")" + padding + R"(\"",)" + member + R"(,"q":1})",
+            "{" + member + R"(,"p":")" + padding + R"("})",
+            "{" + member + R"(,"n":)" + std::string(pad + 1, '7') + "}",
+            "{\n\t" + member + " ,\r\n \"z\" : [ " + std::string(pad, ' ') + "1 ] }",
+            // The last member given twice.
+            R"({"id":"first","p":")" + padding + R"(",)" + member + "}",
+        };
+        for (const std::string& text : texts) {
+          SCOPED_TRACE(text);
+          auto found = checked::member(text, "id");
+          ASSERT_TRUE(found);
+          EXPECT_EQ(*found, value);
+          EXPECT_EQ(json::parse(*found), json::parse(text).at("id"));
+          EXPECT_EQ(checked::member(text, "d"), std::nullopt);
+        }
+      }
+    }
+    // A number that ends the text, or the last 16 bytes of it.
+    const std::string digits(pad + 1, '3');
+    EXPECT_EQ(checked::member(R"({"n":)" + digits + "}", "n"), digits);
+    EXPECT_EQ(checked::member(R"({"n":)" + digits + " }", "n"), digits);
+    EXPECT_EQ(*checked::first_elements("[" + digits + "]", 1),
+              std::vector<std::string_view>{digits});
+    EXPECT_EQ(*checked::first_elements("[" + std::string(pad, ' ') + "0," + digits + "\n]", 2),
+              (std::vector<std::string_view>{"0", digits}));
+  }
+}
+
+TEST(LazyValue, EachMemberIsWalkedInOrderWithItsKeysCharacters) {
+  std::vector<std::pair<std::string, std::string>> seen;
+  checked::for_each_member(
+      R"({ "a" : 1 , "\u0062\"" :[ {"c":2} ], "a":"x" })",
+      [&](std::string_view key, std::string_view member) { seen.emplace_back(key, member); });
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                      {"a", "1"}, {"b\"", R"([ {"c":2} ])"}, {"a", R"("x")"}}));
+  for (const char* no_members : {"[1]", R"("a")", "5", "null", "{}", "{ }"}) {
+    bool called = false;
+    checked::for_each_member(no_members,
+                             [&](std::string_view, std::string_view) { called = true; });
+    EXPECT_FALSE(called) << no_members;
+  }
+}
+
 }  // namespace

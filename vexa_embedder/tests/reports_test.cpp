@@ -172,6 +172,35 @@ TEST(ReportsTest, SearchRanksLineUpPastNine) {
   EXPECT_NE(lines.find("\n 9. d9 (score: 0.5000)\n10. d10 (score: 0.5000)\n"), std::string::npos);
 }
 
+// A long list reaches the output in pieces of at least 64 KiB, each ending with a whole line;
+// an id longer than a piece still comes whole.
+TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
+  std::string hits;
+  for (int i = 0; i < 5000; ++i) {
+    hits += i > 0 ? R"(,{"id":")" : R"({"id":")";
+    hits += i == 3000 ? std::string(200'000, 'x') : "doc-" + std::to_string(i);
+    hits += R"(","score":0.5})";
+  }
+  const auto result =
+      openrpc::json::from_json<sdk::SearchOutput>(R"({"namespace":"n","hits":[)" + hits + "]}");
+  std::vector<std::string> pieces;
+  reports::write_search("q", result, [&](std::string_view piece) { pieces.emplace_back(piece); });
+  ASSERT_GT(pieces.size(), 2u);
+  std::string whole;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (k + 1 < pieces.size()) {
+      EXPECT_GE(pieces[k].size(), 64u * 1024) << k;
+    }
+    EXPECT_EQ(pieces[k].back(), '\n') << k;
+    whole += pieces[k];
+  }
+  EXPECT_EQ(whole, reports::render_search("q", result));
+  EXPECT_NE(
+      whole.find("\n3001. " + std::string(200'000, 'x') + " (score: 0.5000)\n3002. doc-3001 "),
+      std::string::npos);
+  EXPECT_TRUE(whole.ends_with("\n5000. doc-4999 (score: 0.5000)\n"));
+}
+
 TEST(ReportsTest, Rerank) {
   auto render = [](const sdk::RerankOutput& r) { return reports::render_rerank("who", r); };
   expect_reports<sdk::RerankOutput>(

@@ -164,6 +164,28 @@ TEST(ViewsTest, RankedLines) {
       {5, R"("doc-1")", " 5. ? (score: 0.0000)\n"},
       {6, R"(null)", " 6. ? (score: 0.0000)\n"},
       {7, R"({"id":"","score":2.5e-5})", " 7.  (score: 0.0000)\n"},
+      // Keys by their characters, the last of each counting, nested members not at all.
+      {8, R"({"i\u0064":"esc","sc\u006fre":0.125})", " 8. esc (score: 0.1250)\n"},
+      {8, R"({"id":"a","id":"b","score":1,"score":2})", " 8. b (score: 2.0000)\n"},
+      {8, R"({"id":"a","score":1,"id":7,"score":"x"})", " 8. ? (score: 0.0000)\n"},
+      {8, R"({"meta":{"id":"in","score":9},"id":"out","x":[{"score":3}]})",
+       " 8. out (score: 0.0000)\n"},
+      {8, R"({"ID":"a","idx":"b","id ":"c","Score":1,"scores":2})", " 8. ? (score: 0.0000)\n"},
+      // Ids with escapes and beyond ASCII.
+      {9, R"({"id":"a\"b\\c\u00e9\ud83d\ude00","score":0.5})",
+       " 9. a\"b\\c\xC3\xA9\xF0\x9F\x98\x80 (score: 0.5000)\n"},
+      {9, R"({"id":"é中😀","score":0.5})", " 9. é中😀 (score: 0.5000)\n"},
+      // Whitespace anywhere.
+      {11, "{ \"id\" :\n\"w\" ,\t\"score\"\r\n: 1e-1 }", "11. w (score: 0.1000)\n"},
+      // Scores of every form of number.
+      {12, R"({"id":"n","score":-0})", "12. n (score: -0.0000)\n"},
+      {12, R"({"id":"n","score":-0.00004})", "12. n (score: -0.0000)\n"},
+      {12, R"({"id":"n","score":0.00015})", "12. n (score: 0.0001)\n"},
+      {12, R"({"id":"n","score":1E2})", "12. n (score: 100.0000)\n"},
+      {12, R"({"id":"n","score":123456789012345678901234567890})",
+       "12. n (score: 123456789012345677877719597056.0000)\n"},
+      {12, R"({"id":"n","score":1e-400})", "12. n (score: 0.0000)\n"},
+      {1000, R"({"id":"k","score":0.99995})", "1000. k (score: 1.0000)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hit);

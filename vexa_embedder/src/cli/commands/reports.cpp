@@ -140,15 +140,23 @@ namespace {
 // Lists are written in pieces of about this size, so that a long one never sits whole in memory.
 constexpr std::size_t kPiece = 64 * 1024;
 
+// `out` holds the heading; the lines are written straight into its bytes past `used`.
 void write_ranked(std::string& out, const sdk::LazyValues& elements, const Sink& sink) {
+  std::size_t used = out.size();
+  out.resize(std::max(used, kPiece) + 4096);
+  std::string scratch;
   for (std::size_t i = 0; i < elements.size(); ++i) {
-    views::append_ranked_hit(out, i + 1, elements.text(i));
-    if (out.size() >= kPiece) {
-      sink(out);
-      out.clear();
+    const views::RankedHit hit = views::ranked_hit(elements.text(i), scratch);
+    const std::size_t room = hit.id.size() + views::kRankedLineExtra;
+    if (out.size() - used < room) out.resize(used + room);
+    used = static_cast<std::size_t>(
+        views::write_ranked_line(out.data() + used, i + 1, hit.id, hit.score) - out.data());
+    if (used >= kPiece) {
+      sink(std::string_view(out.data(), used));
+      used = 0;
     }
   }
-  sink(out);
+  sink(std::string_view(out.data(), used));
 }
 
 std::string collect(const std::function<void(const Sink&)>& write) {
@@ -169,7 +177,6 @@ void write_search(std::string_view query, const sdk::SearchOutput& result, const
   out += "\" (namespace: ";
   out += namespace_or_default(result.namespace_);
   out += ")\n\n";
-  out.reserve(kPiece + 4096);
   write_ranked(out, *result.hits, sink);
 }
 
@@ -181,7 +188,6 @@ void write_rerank(std::string_view query, const sdk::RerankOutput& result, const
   std::string out = "Reranked results for: \"";
   out += query;
   out += "\"\n\n";
-  out.reserve(kPiece + 4096);
   write_ranked(out, result, sink);
 }
 

@@ -31,14 +31,84 @@ std::optional<std::string> text(std::optional<std::string_view> v) {
 
 namespace {
 
+constexpr std::array<unsigned, 5> kPow10{1, 10, 100, 1000, 10000};
+constexpr std::array<unsigned, 5> kPow5{1, 5, 25, 125, 625};
+
+// "00" to "99", two characters each.
+constexpr auto kPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int k = 0; k < 100; ++k) {
+    pairs[2 * k] = static_cast<char>('0' + k / 10);
+    pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+  }
+  return pairs;
+}();
+
+// Writes the two digits of k (below 100) at p.
+void write_pair(char* p, unsigned k) {
+  std::memcpy(p, kPairs.data() + 2 * k, 2);
+}
+
+// The number of decimal digits of u.
+int digit_count(std::uint64_t u) {
+  // least[n]: the least number of n + 1 digits.
+  static constexpr std::array<std::uint64_t, 20> kLeast = [] {
+    std::array<std::uint64_t, 20> least{};
+    std::uint64_t p = 10;
+    for (std::size_t n = 1; n < least.size(); ++n, p *= 10) least[n] = p;
+    return least;
+  }();
+  // From the bit length: 1233 / 4096 is just above log10(2).
+  const int bits = 64 - __builtin_clzll(u | 1);
+  const int guess = (bits * 1233) >> 12;
+  return guess + (u >= kLeast[guess] ? 1 : 0);
+}
+
+// Writes u in decimal at p (room for 20 bytes) and returns the end.
+[[gnu::always_inline]] inline char* write_unsigned(char* p, std::uint64_t u) {
+  if (u < 10) {
+    *p = static_cast<char>('0' + u);
+    return p + 1;
+  }
+  char* const end = p + digit_count(u);
+  char* q = end;
+  // Below 2^32 (ranks, whole parts of scores) 32-bit arithmetic does.
+  for (auto small = static_cast<std::uint32_t>(u); u == small;) {
+    while (small >= 100) {
+      q -= 2;
+      write_pair(q, small % 100);
+      small /= 100;
+    }
+    if (small >= 10) {
+      write_pair(q - 2, small);
+    } else {
+      q[-1] = static_cast<char>('0' + small);
+    }
+    return end;
+  }
+  while (u >= 100) {
+    q -= 2;
+    write_pair(q, static_cast<unsigned>(u % 100));
+    u /= 100;
+  }
+  if (u >= 10) {
+    write_pair(q - 2, static_cast<unsigned>(u));
+  } else {
+    q[-1] = static_cast<char>('0' + u);
+  }
+  return end;
+}
+
 // Fixed point with 1 to 4 decimals for magnitudes below 2^53, in integer arithmetic: the value is
 // m / 2^shift exactly, so m * 10^decimals / 2^shift is the scaled value, and its remainder
-// decides the rounding exactly (ties to even, as printf does). False where it does not apply.
-bool append_fixed_small(std::string& out, double v, int decimals) {
-  static constexpr std::array<unsigned, 5> kPow10{1, 10, 100, 1000, 10000};
-  if (decimals < 1 || decimals > 4 || !std::isfinite(v)) return false;
+// decides the rounding exactly (ties to even, as printf does). Writes at most 18 + Decimals bytes
+// at `p` and returns their end, or nullptr where it does not apply.
+template <int Decimals>
+[[gnu::always_inline]] inline char* write_fixed_small(char* p, double v) {
+  static_assert(Decimals >= 1 && Decimals <= 4);
+  constexpr unsigned kScale = kPow10[Decimals];
   const double a = std::fabs(v);
-  if (a >= 9007199254740992.0) return false;  // 2^53
+  if (!(a < 9007199254740992.0)) return nullptr;  // 2^53, infinities and NaN
   // a = m / 2^shift exactly, from the bits; shift >= 0 below 2^53.
   std::uint64_t bits;
   std::memcpy(&bits, &a, sizeof bits);
@@ -51,56 +121,96 @@ bool append_fixed_small(std::string& out, double v, int decimals) {
     m |= std::uint64_t{1} << 52;
     shift = 1075 - biased;
   }
-  const unsigned __int128 scaled = static_cast<unsigned __int128>(m) * kPow10[decimals];
-  unsigned __int128 q = 0;
-  if (shift <= 0) {
-    q = scaled << -shift;
-  } else if (shift < 128) {
-    q = scaled >> shift;
-    const unsigned __int128 rem = scaled & ((static_cast<unsigned __int128>(1) << shift) - 1);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    if (rem > half || (rem == half && (q & 1))) ++q;
-  }
-  // Past 2^127 the scaled value (below 2^67) rounds to 0.
   std::uint64_t whole;
   unsigned part;
-  if (q >> 64 == 0) {  // the common case, without a 128-bit division
-    const auto q64 = static_cast<std::uint64_t>(q);
-    whole = q64 / kPow10[decimals];
-    part = static_cast<unsigned>(q64 % kPow10[decimals]);
+  // With 10^d = 5^d * 2^d, the scaled value is m * 5^d / 2^(shift - d), and m * 5^d < 2^63:
+  // 64-bit arithmetic does unless the value is large.
+  const int s = shift - Decimals;
+  const std::uint64_t scaled = m * kPow5[Decimals];
+  if (s > 0) {
+    std::uint64_t q = 0;
+    if (s < 64) {
+      q = scaled >> s;
+      const std::uint64_t rem = scaled & ((std::uint64_t{1} << s) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (s - 1);
+      if (rem > half || (rem == half && (q & 1))) ++q;
+    }
+    // From s = 64 on, the scaled value is below half of one unit and rounds to 0.
+    whole = q / kScale;
+    part = static_cast<unsigned>(q % kScale);
   } else {
-    whole = static_cast<std::uint64_t>(q / kPow10[decimals]);
-    part = static_cast<unsigned>(q % kPow10[decimals]);
+    // At least 2^(52 - d): the scaled value is a whole number below 2^67.
+    const unsigned __int128 q = static_cast<unsigned __int128>(scaled) << -s;
+    whole = static_cast<std::uint64_t>(q / kScale);
+    part = static_cast<unsigned>(q % kScale);
   }
-  char buffer[32];
-  char* p = buffer;
   if (std::signbit(v)) *p++ = '-';
-  p = std::to_chars(p, buffer + sizeof buffer, whole).ptr;
+  p = write_unsigned(p, whole);
   *p++ = '.';
-  for (int k = decimals - 1; k >= 0; --k) {
-    p[k] = static_cast<char>('0' + part % 10);
-    part /= 10;
+  for (int k = Decimals; k >= 2; k -= 2) {
+    write_pair(p + k - 2, part % 100);
+    part /= 100;
   }
-  p += decimals;
-  out.append(buffer, p);
-  return true;
+  if (Decimals % 2) *p = static_cast<char>('0' + part);
+  return p + Decimals;
+}
+
+char* write_fixed_small(char* p, double v, int decimals) {
+  switch (decimals) {
+    case 1:
+      return write_fixed_small<1>(p, v);
+    case 2:
+      return write_fixed_small<2>(p, v);
+    case 3:
+      return write_fixed_small<3>(p, v);
+    case 4:
+      return write_fixed_small<4>(p, v);
+    default:
+      return nullptr;
+  }
+}
+
+// The largest double has 309 digits before the point; with a sign, the point and 20 decimals
+// its fixed form takes 331 bytes.
+constexpr std::size_t kFixedRoom = 340;
+
+// Writes `v` as append_fixed does at `p`, which has room for kFixedRoom bytes.
+char* write_fixed(char* p, double v, int decimals) {
+  if (char* end = write_fixed_small(p, v, decimals)) return end;
+  return std::to_chars(p, p + kFixedRoom, v, std::chars_format::fixed, decimals).ptr;
+}
+
+// Writes `v` right-aligned in `width` characters at `p` (room for max(width, 20) bytes).
+char* write_padded(char* p, std::int64_t v, int width) {
+  char* const start = p;
+  if (v < 0) *p++ = '-';
+  char* const end =
+      write_unsigned(p, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
+  p = start;
+  const auto length = static_cast<int>(end - p);
+  if (length >= width) return end;
+  const int pad = width - length;
+  for (int k = length - 1; k >= 0; --k) p[k + pad] = p[k];
+  for (int k = 0; k < pad; ++k) p[k] = ' ';
+  return p + width;
+}
+
+template <std::size_t N>
+char* write_text(char* p, const char (&text)[N]) {
+  std::memcpy(p, text, N - 1);
+  return p + N - 1;
 }
 
 }  // namespace
 
 void append_fixed(std::string& out, double v, int decimals) {
-  if (append_fixed_small(out, v, decimals)) return;
-  // The largest double has 309 digits before the point; reports use at most 4 decimals.
-  char buffer[340];
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-  out.append(buffer, end);
+  char buffer[kFixedRoom];
+  out.append(buffer, write_fixed(buffer, v, decimals));
 }
 
 void append_padded(std::string& out, std::int64_t v, int width) {
   char digits[24];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v);
-  const auto length = static_cast<std::size_t>(end - digits);
+  const auto length = static_cast<std::size_t>(write_padded(digits, v, 0) - digits);
   if (length < static_cast<std::size_t>(width)) {
     out.append(static_cast<std::size_t>(width) - length, ' ');
   }
@@ -113,24 +223,44 @@ std::string fixed(double v, int decimals) {
   return out;
 }
 
+char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score) {
+  p = write_padded(p, static_cast<std::int64_t>(rank), 2);
+  p = write_text(p, ". ");
+  std::memcpy(p, id.data(), id.size());
+  p += id.size();
+  p = write_text(p, " (score: ");
+  char* const end = write_fixed_small<4>(p, score);
+  p = end ? end : write_fixed(p, score, 4);
+  return write_text(p, ")\n");
+}
+
 void append_ranked_line(std::string& out, std::size_t rank, std::string_view id, double score) {
-  append_padded(out, static_cast<std::int64_t>(rank), 2);
-  out += ". ";
-  out += id;
-  out += " (score: ";
-  append_fixed(out, score, 4);
-  out += ")\n";
+  const std::size_t old = out.size();
+  out.resize(old + id.size() + kRankedLineExtra);
+  char* const end = write_ranked_line(out.data() + old, rank, id, score);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
+  std::optional<std::string_view> id;
+  std::optional<std::string_view> score;
+  checked::for_each_member(hit, [&](std::string_view key, std::string_view member) {
+    if (key == "id") {
+      id = member;
+    } else if (key == "score") {
+      score = member;
+    }
+  });
+  const std::optional<std::string_view> shown_id =
+      id ? checked::string(*id, scratch) : std::nullopt;
+  const std::optional<double> shown_score = score ? checked::number(*score) : std::nullopt;
+  return {shown_id.value_or("?"), shown_score.value_or(0.0)};
 }
 
 void append_ranked_hit(std::string& out, std::size_t rank, std::string_view hit) {
-  static constexpr std::array<std::string_view, 2> kKeys{"id", "score"};
-  std::array<std::optional<std::string_view>, 2> found;
-  checked::members(hit, kKeys, found);
   std::string scratch;
-  std::optional<std::string_view> id =
-      found[0] ? checked::string(*found[0], scratch) : std::nullopt;
-  std::optional<double> score = found[1] ? checked::number(*found[1]) : std::nullopt;
-  append_ranked_line(out, rank, id.value_or("?"), score.value_or(0.0));
+  const RankedHit shown = ranked_hit(hit, scratch);
+  append_ranked_line(out, rank, shown.id, shown.score);
 }
 
 }  // namespace vexa_cli::views

@@ -61,8 +61,23 @@ std::string fixed(double v, int decimals);
 
 // One line of a ranked list: "{rank:>2}. {id} (score: {score:.4})\n", the rank 1-based.
 void append_ranked_line(std::string& out, std::size_t rank, std::string_view id, double score);
-// The ranked line of a hit or rerank element (checked JSON text): its "id" when a string, else
-// "?"; the number view of its "score", else 0.
+// The most bytes a ranked line takes besides its id: a rank of 20 digits, a score of 315 (the
+// largest double in full) and the words around them.
+inline constexpr std::size_t kRankedLineExtra = 20 + 2 + 9 + 315 + 2;
+// Writes the ranked line at `p`, which has room for id.size() + kRankedLineExtra bytes, and
+// returns its end.
+char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score);
+
+// What the ranked line of a hit or rerank element (checked JSON text) shows: its "id" when a
+// string, else "?"; the number view of its "score", else 0. An id with escapes is undone into
+// `scratch`.
+struct RankedHit {
+  std::string_view id;
+  double score;
+};
+RankedHit ranked_hit(std::string_view hit, std::string& scratch);
+
+// The ranked line of a hit.
 void append_ranked_hit(std::string& out, std::size_t rank, std::string_view hit);
 inline void append_ranked_hit(std::string& out, std::size_t rank, const LazyValue& hit) {
   append_ranked_hit(out, rank, hit.text());
