@@ -7,7 +7,8 @@
 // answer only once it is complete must: the difference between the two is the cost of that
 // memory alone.
 
-#include <sys/mman.h>
+#include "util/huge_pages.hpp"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -20,18 +21,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
-namespace {
-
-void advise_huge_pages(char* data, std::size_t size) {
-  constexpr std::uintptr_t kHuge = 2 * 1024 * 1024;
-  const auto first = reinterpret_cast<std::uintptr_t>(data);
-  const auto begin = first & ~(kHuge - 1);
-  const auto end = (first + size) & ~(kHuge - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   const bool keep = argc == 3 && std::strcmp(argv[2], "--keep") == 0;
@@ -61,7 +50,7 @@ int main(int argc, char** argv) {
   while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
     total += static_cast<unsigned long long>(got);
     if (keep) {
-      // Kept the cheapest way: one buffer of the announced length, on huge pages.
+      // Kept as the client keeps a body: one buffer of the announced length, on huge pages.
       if (kept.empty()) {
         const std::string_view head(buffer, static_cast<std::size_t>(got));
         constexpr std::string_view name = "content-length:";
@@ -69,9 +58,10 @@ int main(int argc, char** argv) {
                                     [](char a, char b) { return std::tolower(a) == b; });
         if (at != head.end()) {
           const std::string digits(at + name.size(), std::find(at, head.end(), '\r'));
-          kept.reserve(std::strtoull(digits.c_str(), nullptr, 10) + 4096);
+          const std::size_t length = std::strtoull(digits.c_str(), nullptr, 10) + 4096;
+          kept.reserve(openrpc::huge_page_block(length + 1) - 1);
         }
-        advise_huge_pages(kept.data(), kept.capacity());
+        openrpc::advise_huge_pages(kept.data(), kept.capacity());
       }
       kept.append(buffer, static_cast<std::size_t>(got));
     }

@@ -149,7 +149,8 @@ inline void reserve_for_rest(std::vector<std::string_view>& elements, std::size_
   constexpr std::size_t kAtMost = 8 * 1024 * 1024;  // elements
   if (rest < kFrom) return;
   try {
-    elements.reserve(std::min(rest / 2, kAtMost));
+    const std::size_t count = std::min(rest / 2, kAtMost);
+    elements.reserve(huge_page_block(count * sizeof(std::string_view)) / sizeof(std::string_view));
     advise_huge_pages(elements.data(), elements.capacity() * sizeof(std::string_view));
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {

@@ -33,7 +33,9 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
                                        error_code& ec) {
   if (!content_length) return;
   guarded(ec, [&] {
-    body_.reserve(static_cast<std::size_t>(std::min(*content_length, kMaxReserve)));
+    const auto length = static_cast<std::size_t>(std::min(*content_length, kMaxReserve));
+    body_.reserve(huge_page_block(length + 1) - 1);  // a string allocates one more, for its '\0'
+
     advise_huge_pages(body_.data(), body_.capacity());
     return std::size_t{0};
   });
