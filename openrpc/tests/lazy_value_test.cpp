@@ -380,4 +380,19 @@ TEST(LazyValue, EachMemberIsWalkedInOrderWithItsKeysCharacters) {
   }
 }
 
+// A long array is scanned 64 bytes at a time for its structure; a string or bracket at any place
+// of such a run is still seen, so the member after the array is found.
+TEST(LazyValue, StructureAnywhereInALongArrayIsSeen) {
+  for (std::size_t run = 0; run <= 140; ++run) {
+    for (const char* inside : {R"("x]")", "[]", "{}", R"({"b":0})", "[[\"]\"]]"}) {
+      std::string numbers;
+      for (std::size_t i = 0; i < run / 2; ++i) numbers += "7,";
+      if (run % 2) numbers += ' ';
+      const std::string text =
+          R"({"a":[)" + numbers + inside + R"(],"b":)" + std::to_string(run) + "}";
+      EXPECT_EQ(checked::member(text, "b"), std::to_string(run)) << text;
+    }
+  }
+}
+
 }  // namespace

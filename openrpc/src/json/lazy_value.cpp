@@ -35,13 +35,21 @@ const char* next_structural(const char* p, const char* last) {
   const __m128i open = _mm_set1_epi8('{');
   const __m128i close = _mm_set1_epi8('}');
   const __m128i fold = _mm_set1_epi8(0x20);
-  while (last - p >= 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto hits_at = [&](const char* at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i folded = _mm_or_si128(w, fold);
-    const __m128i hits =
-        _mm_or_si128(_mm_cmpeq_epi8(w, quote),
-                     _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
-    if (const int mask = _mm_movemask_epi8(hits)) return p + __builtin_ctz(mask);
+    return _mm_or_si128(_mm_cmpeq_epi8(w, quote),
+                        _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
+  };
+  // Long runs without structure (the numbers of an embedding) 64 bytes at a time, with one test.
+  while (last - p >= 64) {
+    const __m128i any = _mm_or_si128(_mm_or_si128(hits_at(p), hits_at(p + 16)),
+                                     _mm_or_si128(hits_at(p + 32), hits_at(p + 48)));
+    if (_mm_movemask_epi8(any)) break;
+    p += 64;
+  }
+  while (last - p >= 16) {
+    if (const int mask = _mm_movemask_epi8(hits_at(p))) return p + __builtin_ctz(mask);
     p += 16;
   }
 #endif
