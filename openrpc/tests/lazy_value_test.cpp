@@ -275,6 +275,35 @@ TEST(LazyValue, StringsAreReadAsATreeReadsThemWhereverTheirBytesFall) {
   }
 }
 
+// Long arrays of numbers are checked 64 bytes at a time where the processor allows; whatever
+// stands at any place of such an array, it is read as a tree reads it.
+TEST(LazyValue, LongNumberArraysAreReadAsATreeReadsThemWhateverStandsInThem) {
+  const char* numbers[] = {
+      "0", "-0", "12", "-3.25", "0.001", "7", "123456789012345678901234567", "-0.5", "9.75", "100"};
+  std::string plain;
+  for (int i = 0; i < 60; ++i) {
+    if (i) plain += ',';
+    plain += numbers[i % 10];
+  }
+  EXPECT_EQ(skip_outcome("[" + plain + "]"), "accepted");
+  for (const char* odd :
+       {"01",   "-01",   "-",     "1.", ".5",      "1.2.3", "--1",     "1-2", "1e5",
+        "1E-5", " 2",    "2\n",   "",   "+1",      "0x1",   "1.5e308", "00",  "-.5",
+        "1..2", "\"a\"", "[1,2]", "{}", "1.5E400", "2]",    "true"}) {
+    // Before each ',' of the first 140 bytes, so at every place of the first blocks.
+    for (std::size_t at = 0; at < 140; ++at) {
+      if (plain[at] != ',') continue;
+      std::string text = "[";
+      text.append(plain, 0, at + 1);
+      text += odd;
+      text += ',';
+      text.append(plain, at + 1);
+      text += ']';
+      EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text;
+    }
+  }
+}
+
 // Digits are counted many at a time too; a run of any length, whatever ends it, is read as a tree
 // reads it.
 TEST(LazyValue, DigitRunsOfEveryLengthAreReadAsATreeReadsThem) {

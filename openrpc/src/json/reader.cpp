@@ -1,6 +1,7 @@
 #include "json/reader.hpp"
 
 #include "json/escapes.hpp"
+#include "json/number_run.hpp"
 #include "json/utf8.hpp"
 #include "json/writer.hpp"
 
@@ -83,7 +84,8 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
 // and on anything unusual, which the exact reading then describes).
 
 [[gnu::always_inline]] inline bool is_ws_byte(char c) {
-  constexpr std::uint64_t kSpaces = (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+  constexpr std::uint64_t kSpaces =
+      (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
   const auto b = static_cast<unsigned char>(c);
   return b <= ' ' && ((kSpaces >> b) & 1);
 }
@@ -752,6 +754,7 @@ value:
           }
         } else {
           while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
+            if (end - p > 64) p = skip_number_run(p, end);
             p = quick_number(p + 1, end);
             if (!p) return false;
           }

@@ -3,8 +3,8 @@
 #include "util/huge_pages.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
