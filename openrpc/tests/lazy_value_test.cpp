@@ -286,6 +286,12 @@ TEST(LazyValue, LongNumberArraysAreReadAsATreeReadsThemWhateverStandsInThem) {
     plain += numbers[i % 10];
   }
   EXPECT_EQ(skip_outcome("[" + plain + "]"), "accepted");
+  // A text that ends at any place after a long run, a ',' included.
+  for (std::size_t cut = 60; cut < 200; ++cut) {
+    std::string text = "[";
+    text.append(plain, 0, cut);
+    EXPECT_EQ(skip_outcome(text), tree_outcome(text)) << text;
+  }
   for (const char* odd :
        {"01",   "-01",   "-",     "1.", ".5",      "1.2.3", "--1",     "1-2", "1e5",
         "1E-5", " 2",    "2\n",   "",   "+1",      "0x1",   "1.5e308", "00",  "-.5",

@@ -754,7 +754,14 @@ value:
           }
         } else {
           while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
-            if (end - p > 64) p = skip_number_run(p, end);
+            if (end - p > 64) {
+              // Many at once; the loop's test then looks at the ',' it stopped at.
+              const char* run = skip_number_run(p, end);
+              if (run != p) {
+                p = run;
+                continue;
+              }
+            }
             p = quick_number(p + 1, end);
             if (!p) return false;
           }
