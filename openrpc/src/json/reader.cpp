@@ -25,8 +25,12 @@ namespace openrpc::json {
 
 namespace {
 
-bool is_ws(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// JSON's four white-space bytes, as one test of a bit.
+[[gnu::always_inline]] inline bool is_ws(char c) {
+  constexpr std::uint64_t kSpaces =
+      (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' && ((kSpaces >> b) & 1);
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -83,15 +87,8 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
 // Each helper returns the position past what it read, or nullptr where it gives up (on faults
 // and on anything unusual, which the exact reading then describes).
 
-[[gnu::always_inline]] inline bool is_ws_byte(char c) {
-  constexpr std::uint64_t kSpaces =
-      (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
-  const auto b = static_cast<unsigned char>(c);
-  return b <= ' ' && ((kSpaces >> b) & 1);
-}
-
 [[gnu::always_inline]] inline const char* quick_ws(const char* p, const char* end) {
-  while (p < end && is_ws_byte(*p)) ++p;
+  while (p < end && is_ws(*p)) ++p;
   return p;
 }
 

@@ -35,7 +35,6 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
   guarded(ec, [&] {
     const auto length = static_cast<std::size_t>(std::min(*content_length, kMaxReserve));
     body_.reserve(huge_page_block(length + 1) - 1);  // a string allocates one more, for its '\0'
-
     advise_huge_pages(body_.data(), body_.capacity());
     return std::size_t{0};
   });
