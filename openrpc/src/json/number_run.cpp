@@ -69,7 +69,12 @@ __attribute__((target("avx2"))) const char* run_avx2(const char* p, const char* 
   return p;
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+// Asked once, while the program starts (the features are read first, whatever the order of
+// the starting code).
+const bool kHaveAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 
 }  // namespace
 
