@@ -44,43 +44,42 @@ int hex_digit(char c) {
 }
 
 // Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
-// control characters), eight at a time, and returns the position of the first other byte.
-std::size_t skip_plain(std::string_view s, std::size_t i) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  const std::size_t n = s.size();
+// control characters) from p, sixteen at a time (eight without SSE2; the last few one by one),
+// and returns the first other byte (or `end`).
+[[gnu::always_inline]] inline const char* skip_plain(const char* p, const char* end) {
 #if defined(__SSE2__)
-  // Sixteen at a time: as signed bytes, both the control characters and the bytes from 0x80 on
-  // are below 0x20.
+  // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
   const __m128i space = _mm_set1_epi8(0x20);
-  while (i + 16 <= n) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + i));
+  while (end - p >= 16) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
                      _mm_cmplt_epi8(w, space));
-    if (const int mask = _mm_movemask_epi8(special))
-      return i + static_cast<std::size_t>(__builtin_ctz(mask));
-    i += 16;
+    if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(mask);
+    p += 16;
   }
-#endif
-  while (i + 8 <= n) {
+#else
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  while (end - p >= 8) {
     std::uint64_t w;
-    std::memcpy(&w, s.data() + i, 8);
+    std::memcpy(&w, p, 8);
     const std::uint64_t quote = w ^ (ones * '"');
     const std::uint64_t backslash = w ^ (ones * '\\');
     const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
                                   ((w - ones * 0x20) & ~w) | w;
     if (special & high) break;
-    i += 8;
+    p += 8;
   }
-  while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
+#endif
+  while (p < end) {
+    const auto c = static_cast<unsigned char>(*p);
     if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-    ++i;
+    ++p;
   }
-  return i;
+  return p;
 }
 
 // ---- the quick check of skip_value ----------------------------------------------------------
@@ -150,31 +149,7 @@ std::size_t skip_plain(std::string_view s, std::size_t i) {
   const char* const end = text.data() + text.size();
   ++p;
   while (true) {
-#if defined(__SSE2__)
-    // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i space = _mm_set1_epi8(0x20);
-    while (end - p >= 16) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const __m128i special =
-          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
-                       _mm_cmplt_epi8(w, space));
-      if (const int mask = _mm_movemask_epi8(special)) {
-        p += __builtin_ctz(mask);
-        goto special;
-      }
-      p += 16;
-    }
-#endif
-    while (p < end) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-      ++p;
-    }
-#if defined(__SSE2__)
-  special:
-#endif
+    p = skip_plain(p, end);
     if (p >= end) return nullptr;
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') return p + 1;
@@ -298,9 +273,13 @@ std::string_view Reader::parse_string_view() {
   ++pos_;  // the opening quote
   const std::size_t start = pos_;
   const std::size_t n = text_.size();
+  const auto plain_end = [&] {
+    return static_cast<std::size_t>(skip_plain(text_.data() + pos_, text_.data() + n) -
+                                    text_.data());
+  };
   // Fast path: a run of plain bytes up to the closing quote needs no copy.
   while (true) {
-    pos_ = skip_plain(text_, pos_);
+    pos_ = plain_end();
     if (pos_ >= n) break;
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
@@ -318,7 +297,7 @@ std::string_view Reader::parse_string_view() {
   scratch_.assign(text_.data() + start, pos_ - start);
   while (true) {
     const std::size_t run = pos_;
-    pos_ = skip_plain(text_, pos_);
+    pos_ = plain_end();
     scratch_.append(text_.data() + run, pos_ - run);
     if (pos_ >= n) fail_eof("EOF while parsing a string");
     unsigned char c = static_cast<unsigned char>(text_[pos_]);
