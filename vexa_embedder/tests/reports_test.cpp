@@ -176,7 +176,7 @@ TEST(ReportsTest, SearchRanksLineUpPastNine) {
 // an id longer than a piece still comes whole.
 TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
   std::string hits;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     hits += i > 0 ? R"(,{"id":")" : R"({"id":")";
     hits += i == 3000 ? std::string(200'000, 'x') : "doc-" + std::to_string(i);
     hits += R"(","score":0.5})";
@@ -198,7 +198,7 @@ TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
   EXPECT_NE(
       whole.find("\n3001. " + std::string(200'000, 'x') + " (score: 0.5000)\n3002. doc-3001 "),
       std::string::npos);
-  EXPECT_TRUE(whole.ends_with("\n5000. doc-4999 (score: 0.5000)\n"));
+  EXPECT_TRUE(whole.ends_with("\n10000. doc-9999 (score: 0.5000)\n"));
 }
 
 TEST(ReportsTest, Rerank) {

@@ -2,6 +2,7 @@
 
 #include "json/writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -86,16 +87,34 @@ LazyValues::LazyValues(const std::vector<boost::json::value>& trees) {
   }
   std::size_t start = 0;
   for (std::size_t end : ends) {
-    elements_.emplace_back(text->data() + start, end - start);
+    first_.emplace_back(text->data() + start, end - start);
     start = end;
   }
   owner_ = std::move(text);
+  size_ = first_.size();
+}
+
+LazyValues::LazyValues(std::shared_ptr<const std::string> owner, ElementTexts elements)
+    : owner_(std::move(owner)), first_(std::move(elements.first)), size_(first_.size()) {
+  for (std::vector<std::string_view>& piece : elements.more) {
+    if (piece.empty()) continue;
+    more_starts_.push_back(size_);
+    size_ += piece.size();
+    more_.push_back(std::move(piece));
+  }
+}
+
+std::string_view LazyValues::text_in_more(std::size_t i) const {
+  // The last piece that starts at or before i.
+  const auto k = static_cast<std::size_t>(
+      std::upper_bound(more_starts_.begin(), more_starts_.end(), i) - more_starts_.begin() - 1);
+  return more_[k][i - more_starts_[k]];
 }
 
 std::vector<boost::json::value> LazyValues::to_values() const {
   std::vector<boost::json::value> out;
-  out.reserve(elements_.size());
-  for (std::string_view e : elements_) out.push_back(parse(e));
+  out.reserve(size_);
+  for (std::size_t i = 0; i < size_; ++i) out.push_back(parse(text(i)));
   return out;
 }
 

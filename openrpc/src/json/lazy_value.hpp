@@ -69,21 +69,31 @@ class LazyValues {
   // The compact texts of trees.
   LazyValues(const std::vector<boost::json::value>& trees);  // NOLINT: a list of values too
   LazyValues(std::shared_ptr<const std::string> owner, std::vector<std::string_view> elements)
-      : owner_(std::move(owner)), elements_(std::move(elements)) {}
+      : owner_(std::move(owner)), first_(std::move(elements)), size_(first_.size()) {}
+  LazyValues(std::shared_ptr<const std::string> owner, ElementTexts elements);
 
-  std::size_t size() const { return elements_.size(); }
-  bool empty() const { return elements_.empty(); }
-  LazyValue operator[](std::size_t i) const { return {owner_, elements_[i]}; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  LazyValue operator[](std::size_t i) const { return {owner_, text(i)}; }
   LazyValue front() const { return (*this)[0]; }
   // The text of element i, valid as long as this list (or a LazyValue taken from it) lives.
-  std::string_view text(std::size_t i) const { return elements_[i]; }
+  std::string_view text(std::size_t i) const {
+    return i < first_.size() ? first_[i] : text_in_more(i);
+  }
 
   // The elements as trees.
   std::vector<boost::json::value> to_values() const;
 
  private:
+  std::string_view text_in_more(std::size_t i) const;
+
   std::shared_ptr<const std::string> owner_;
-  std::vector<std::string_view> elements_;
+  // The elements in pieces, as the reader made them: first_, then each of more_, whose first
+  // element has the index of the same place in more_starts_.
+  std::vector<std::string_view> first_;
+  std::vector<std::vector<std::string_view>> more_;
+  std::vector<std::size_t> more_starts_;
+  std::size_t size_ = 0;
 };
 
 // Looking into the text of a checked value (these never see text the reader has not checked).

@@ -171,24 +171,30 @@ struct Codec<LazyValues> {
   static LazyValues read(Reader& r) {
     if (r.peek() != '[') r.fail_invalid_type("a sequence");
     const std::size_t start = r.offset();
-    std::vector<std::string_view> elements;
-    reserve_for_rest(elements, r.text().size() - start);
-    if (!r.skip_plain_elements(elements)) {
-      // One by one, as exactly as faults need.
-      r.begin_array();
-      while (r.next_element()) {
-        r.peek();
-        const std::size_t at = r.offset();
-        r.skip_value();
-        elements.push_back(r.text().substr(at, r.offset() - at));
+    ElementTexts elements;
+    if (!r.skip_elements_in_pieces(elements)) {
+      reserve_for_rest(elements.first, r.text().size() - start);
+      if (!r.skip_plain_elements(elements.first)) {
+        // One by one, as exactly as faults need.
+        r.begin_array();
+        while (r.next_element()) {
+          r.peek();
+          const std::size_t at = r.offset();
+          r.skip_value();
+          elements.first.push_back(r.text().substr(at, r.offset() - at));
+        }
       }
     }
     if (r.owner()) return LazyValues(r.owner(), std::move(elements));
     // Without an owner the array's text is copied and the elements moved into the copy.
     auto copy = std::make_shared<const std::string>(r.text().substr(start, r.offset() - start));
     const char* base = r.text().data() + start;
-    for (std::string_view& e : elements)
-      e = std::string_view(copy->data() + (e.data() - base), e.size());
+    const auto move = [&](std::vector<std::string_view>& piece) {
+      for (std::string_view& e : piece)
+        e = std::string_view(copy->data() + (e.data() - base), e.size());
+    };
+    move(elements.first);
+    for (std::vector<std::string_view>& piece : elements.more) move(piece);
     return LazyValues(std::move(copy), std::move(elements));
   }
 };

@@ -2,6 +2,7 @@
 
 #include "cli/commands/views.hpp"
 #include "json/writer.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -137,26 +138,44 @@ std::string render_clear(const sdk::IndexClearOutput& result) {
 
 namespace {
 
-// Lists are written in pieces of about this size, so that a long one never sits whole in memory.
-constexpr std::size_t kPiece = 64 * 1024;
+// Long lists are made in blocks of this many lines, on the threads of the worker pool where it
+// has them, and written in order as each block is done: a list never sits whole in memory.
+constexpr std::size_t kBlockLines = 4096;
 
-// `out` holds the heading; the lines are written straight into its bytes past `used`.
-void write_ranked(std::string& out, const sdk::LazyValues& elements, const Sink& sink) {
-  std::size_t used = out.size();
-  out.resize(std::max(used, kPiece) + 4096);
+// Room for the lines of a block where ids are short, as they mostly are.
+constexpr std::size_t kBlockBytes = kBlockLines * 40 + views::kRankedLineExtra;
+
+// Appends the lines of elements [from, to) to `text`.
+void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t from,
+                std::size_t to) {
+  std::size_t used = text.size();
+  text.resize(std::max(text.capacity(), used + (to - from) * 40 + views::kRankedLineExtra));
   std::string scratch;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const views::RankedHit hit = views::ranked_hit(elements.text(i), scratch);
     const std::size_t room = hit.id.size() + views::kRankedLineExtra;
-    if (out.size() - used < room) out.resize(used + room);
+    if (text.size() - used < room) text.resize(std::max(2 * text.size(), used + room));
     used = static_cast<std::size_t>(
-        views::write_ranked_line(out.data() + used, i + 1, hit.id, hit.score) - out.data());
-    if (used >= kPiece) {
-      sink(std::string_view(out.data(), used));
-      used = 0;
-    }
+        views::write_ranked_line(text.data() + used, i + 1, hit.id, hit.score) - text.data());
   }
-  sink(std::string_view(out.data(), used));
+  text.resize(used);
+}
+
+// `heading` goes first, then a line for each element.
+void write_ranked(std::string heading, const sdk::LazyValues& elements, const Sink& sink) {
+  const std::size_t count = elements.size();
+  if (count <= kBlockLines) {
+    make_lines(heading, elements, 0, count);
+    sink(heading);
+    return;
+  }
+  openrpc::make_in_order(
+      openrpc::WorkerPool::shared(), (count + kBlockLines - 1) / kBlockLines, kBlockBytes,
+      [&](std::size_t block, std::string& text) {
+        if (block == 0) text += heading;
+        make_lines(text, elements, block * kBlockLines, std::min(count, (block + 1) * kBlockLines));
+      },
+      [&](std::size_t, const std::string& text) { sink(text); });
 }
 
 std::string collect(const std::function<void(const Sink&)>& write) {
@@ -177,7 +196,7 @@ void write_search(std::string_view query, const sdk::SearchOutput& result, const
   out += "\" (namespace: ";
   out += namespace_or_default(result.namespace_);
   out += ")\n\n";
-  write_ranked(out, *result.hits, sink);
+  write_ranked(std::move(out), *result.hits, sink);
 }
 
 std::string render_search(std::string_view query, const sdk::SearchOutput& result) {
@@ -188,7 +207,7 @@ void write_rerank(std::string_view query, const sdk::RerankOutput& result, const
   std::string out = "Reranked results for: \"";
   out += query;
   out += "\"\n\n";
-  write_ranked(out, result, sink);
+  write_ranked(std::move(out), result, sink);
 }
 
 std::string render_rerank(std::string_view query, const sdk::RerankOutput& result) {

@@ -1,0 +1,82 @@
+#include "util/worker_pool.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace openrpc {
+namespace {
+
+// Past this many threads the work on an answer gains little: it waits for memory then.
+constexpr std::size_t kMostThreads = 8;
+
+}  // namespace
+
+WorkerPool& WorkerPool::shared() {
+  // Never destroyed: its threads wait for work until the process ends, and nothing needs to
+  // stop them before.
+  static WorkerPool* const pool = new WorkerPool;
+  return *pool;
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkerPool::prepare(std::size_t threads) {
+  if (!threads_.empty()) return;
+  if (threads == 0)
+    threads = std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads);
+  for (std::size_t k = 1; k < threads; ++k) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      break;  // the limit of threads or of memory: fewer threads do
+    }
+  }
+}
+
+void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task) {
+  if (n == 0) return;
+  std::unique_lock lock(mutex_);
+  task_ = &task;
+  next_ = 1;
+  count_ = n;
+  unfinished_ = n;
+  wake_.notify_all();
+  lock.unlock();
+  task(0);
+  lock.lock();
+  --unfinished_;
+  while (run_next(lock)) {
+  }
+  done_.wait(lock, [&] { return unfinished_ == 0; });
+  task_ = nullptr;
+}
+
+bool WorkerPool::run_next(std::unique_lock<std::mutex>& lock) {
+  if (task_ == nullptr || next_ >= count_) return false;
+  const std::size_t k = next_++;
+  const auto* task = task_;
+  lock.unlock();
+  (*task)(k);
+  lock.lock();
+  if (--unfinished_ == 0) done_.notify_all();
+  return true;
+}
+
+void WorkerPool::work() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return stopping_ || (task_ != nullptr && next_ < count_); });
+    if (stopping_) return;
+    while (run_next(lock)) {
+    }
+  }
+}
+
+}  // namespace openrpc

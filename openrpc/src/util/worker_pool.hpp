@@ -1,0 +1,168 @@
+#pragma once
+// A few threads that share the work on a large answer: checking it and writing its report. The
+// process has one pool; its threads are started when a large answer is announced, while its
+// bytes are still arriving, so that starting them costs no time of their own, and they wait for
+// work until the process ends. Small answers never start a thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace openrpc {
+
+class WorkerPool {
+ public:
+  // Texts of fewer bytes are worked on by one thread: the others would cost more than they save.
+  static constexpr std::size_t kWorthFrom = 4 * 1024 * 1024;
+
+  // The process's pool.
+  static WorkerPool& shared();
+
+  // A pool without threads until prepare.
+  WorkerPool() = default;
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  // Stops the threads once they have finished what they run.
+  ~WorkerPool();
+
+  // Starts the threads, if they are not running yet: as many as the processor runs at once
+  // (at most eight), the calling thread included, or `threads`. Where a thread cannot be
+  // started, the pool works with fewer (at the least with the calling thread alone).
+  void prepare(std::size_t threads = 0);
+
+  // The threads that work on a run, the calling thread included (1 before prepare).
+  std::size_t size() const { return threads_.size() + 1; }
+
+  // Runs task(k) for each k in [0, n): task(0) on the calling thread, the others on the pool's
+  // threads or, where there are fewer, on the calling thread too; returns once all have ended.
+  // The tasks must not throw. Called from one thread at a time.
+  void run(std::size_t n, const std::function<void(std::size_t)>& task);
+
+ private:
+  void work();
+  // Takes the next task of the current run and runs it; false once there is none.
+  bool run_next(std::unique_lock<std::mutex>& lock);
+
+  std::mutex mutex_;
+  std::condition_variable wake_;  // a run began
+  std::condition_variable done_;  // a task ended
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t next_ = 0;
+  std::size_t count_ = 0;
+  std::size_t unfinished_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+namespace detail {
+
+struct BlockSlot {
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);  // free
+  static constexpr std::size_t kStop = static_cast<std::size_t>(-2);  // a failure: stop
+  std::string text;
+  std::atomic<std::size_t> block{kNone};  // the block that `text` holds
+};
+
+}  // namespace detail
+
+// Makes `count` blocks of text in parallel and hands them to `consume` in order, on the calling
+// thread: make(i, text) writes block i into `text` (empty when given, with room for
+// `block_bytes`) on any thread of the pool, consume(i, text) takes it. A few blocks more than
+// there are threads are made ahead of the one consumed, so that the memory stays small however
+// many blocks there are. An exception of either stops the others and is thrown here once they
+// have stopped.
+template <class Make, class Consume>
+void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes, Make make,
+                   Consume consume) {
+  const std::size_t makers = pool.size() - 1;
+  if (makers == 0 || count < 2) {
+    std::string text;
+    text.reserve(block_bytes);
+    for (std::size_t i = 0; i < count; ++i) {
+      text.clear();
+      make(i, text);
+      consume(i, text);
+    }
+    return;
+  }
+  // Block i is made into slot i % window. The threads wait on the one atomic they need (a
+  // slot's block, the count consumed), so that each change wakes only who waits for it.
+  using Slot = detail::BlockSlot;
+  constexpr std::size_t kNone = Slot::kNone;
+  constexpr std::size_t kStop = Slot::kStop;
+  const std::size_t window = makers + 2;
+  std::vector<Slot> slots(window);
+  // Reserved here: memory taken on the other threads would cost them the allocator's setup for
+  // a new thread, which stops every thread of the process while it maps its memory.
+  for (Slot& slot : slots) slot.text.reserve(block_bytes);
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> consumed{0};
+  std::mutex failure_mutex;
+  std::exception_ptr failure;
+  const auto fail = [&](std::exception_ptr e) {
+    {
+      std::lock_guard lock(failure_mutex);
+      if (!failure) failure = e;
+    }
+    consumed.store(kStop);
+    consumed.notify_all();
+    for (Slot& slot : slots) {
+      slot.block.store(kStop);
+      slot.block.notify_all();
+    }
+  };
+  pool.run(makers + 1, [&](std::size_t k) {
+    if (k == 0) {
+      for (std::size_t i = 0; i < count; ++i) {
+        Slot& slot = slots[i % window];
+        std::size_t block = slot.block.load();
+        while (block != i && block != kStop) {
+          slot.block.wait(block);
+          block = slot.block.load();
+        }
+        if (block == kStop) return;
+        try {
+          consume(i, slot.text);
+        } catch (...) {
+          fail(std::current_exception());
+          return;
+        }
+        slot.block.store(kNone);
+        if (consumed.fetch_add(1) == kStop) return;
+        consumed.notify_all();
+      }
+      return;
+    }
+    while (true) {
+      const std::size_t i = next.fetch_add(1);
+      if (i >= count) return;
+      std::size_t done = consumed.load();
+      while (done != kStop && i >= done + window) {
+        consumed.wait(done);
+        done = consumed.load();
+      }
+      if (done == kStop) return;
+      Slot& slot = slots[i % window];
+      try {
+        slot.text.clear();
+        make(i, slot.text);
+      } catch (...) {
+        fail(std::current_exception());
+        return;
+      }
+      // A failure elsewhere has already told the consumer to stop; it is not overwritten.
+      std::size_t expected = kNone;
+      if (!slot.block.compare_exchange_strong(expected, i)) return;
+      slot.block.notify_one();
+    }
+  });
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace openrpc
