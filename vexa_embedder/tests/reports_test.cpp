@@ -2,6 +2,8 @@
 
 #include "json/record.hpp"
 
+#include "util/worker_pool.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,22 +185,30 @@ TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
   }
   const auto result =
       openrpc::json::from_json<sdk::SearchOutput>(R"({"namespace":"n","hits":[)" + hits + "]}");
-  std::vector<std::string> pieces;
-  reports::write_search("q", result, [&](std::string_view piece) { pieces.emplace_back(piece); });
-  ASSERT_GT(pieces.size(), 2u);
-  std::string whole;
-  for (std::size_t k = 0; k < pieces.size(); ++k) {
-    if (k + 1 < pieces.size()) {
-      EXPECT_GE(pieces[k].size(), 64u * 1024) << k;
+  const auto check = [&] {
+    std::vector<std::string> pieces;
+    reports::write_search("q", result, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    ASSERT_GT(pieces.size(), 2u);
+    std::string whole;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (k + 1 < pieces.size()) {
+        EXPECT_GE(pieces[k].size(), 64u * 1024) << k;
+      }
+      EXPECT_EQ(pieces[k].back(), '\n') << k;
+      whole += pieces[k];
     }
-    EXPECT_EQ(pieces[k].back(), '\n') << k;
-    whole += pieces[k];
-  }
-  EXPECT_EQ(whole, reports::render_search("q", result));
-  EXPECT_NE(
-      whole.find("\n3001. " + std::string(200'000, 'x') + " (score: 0.5000)\n3002. doc-3001 "),
-      std::string::npos);
-  EXPECT_TRUE(whole.ends_with("\n10000. doc-9999 (score: 0.5000)\n"));
+    EXPECT_EQ(whole, reports::render_search("q", result));
+    EXPECT_TRUE(
+        whole.starts_with("Results for: \"q\" (namespace: n)\n\n 1. doc-0 (score: 0.5000)\n"));
+    EXPECT_NE(
+        whole.find("\n3001. " + std::string(200'000, 'x') + " (score: 0.5000)\n3002. doc-3001 "),
+        std::string::npos);
+    EXPECT_TRUE(whole.ends_with("\n10000. doc-9999 (score: 0.5000)\n"));
+  };
+  check();
+  // Again with the lines made on the threads of the pool (where the machine has them).
+  openrpc::WorkerPool::shared().prepare();
+  check();
 }
 
 TEST(ReportsTest, Rerank) {
