@@ -4,6 +4,7 @@
 #include "json/number_run.hpp"
 #include "json/utf8.hpp"
 #include "json/writer.hpp"
+#include "util/huge_pages.hpp"
 #include "util/worker_pool.hpp"
 
 #include <boost/json/array.hpp>
@@ -731,6 +732,39 @@ const char* number_run_in_pieces(const char* p, const char* end) {
   return reached[count - 1];
 }
 
+// The elements of a long array are kept in room for as many as the rest of the text could hold
+// (two bytes each at least), taken once the array has had this many: from then on the array is
+// never copied while it grows, and only the pages that the elements reach are touched (on huge
+// pages). A short array grows as usual, so that an array of one large element costs nothing.
+constexpr std::size_t kManyElements = 16 * 1024;
+constexpr std::size_t kMostElements = 8 * 1024 * 1024;
+
+[[gnu::noinline]] void make_room(std::vector<std::string_view>& elements, std::size_t rest) {
+  const std::size_t size = elements.size();
+  if (size >= kManyElements && size < kMostElements) {
+    const std::size_t count = size + std::min(rest / 2, kMostElements - size);
+    try {
+      elements.reserve(huge_page_block(count * sizeof(std::string_view)) /
+                       sizeof(std::string_view));
+      advise_huge_pages(elements.data(), elements.capacity() * sizeof(std::string_view));
+      return;
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+  }
+  elements.reserve(std::max<std::size_t>(64, 2 * elements.capacity()));
+}
+
+// Appends the text [first, last) to `elements`; `end` is the end of the whole text.
+[[gnu::always_inline]] inline void keep_element(std::vector<std::string_view>& elements,
+                                                const char* first, const char* last,
+                                                const char* end) {
+  if (elements.size() == elements.capacity()) [[unlikely]] {
+    make_room(elements, static_cast<std::size_t>(end - last));
+  }
+  elements.emplace_back(first, static_cast<std::size_t>(last - first));
+}
+
 // Where quick_check stopped: past the value it read, or at the ',' where it was told to stop;
 // nullptr where it gave up.
 struct QuickEnd {
@@ -797,7 +831,7 @@ value:
       if (open != 0 && closers[open - 1] == ']') {
         if (elements && open == 1) {
           while (end - p >= 2 && *p == ',' && p < stop && (is_digit(p[1]) || p[1] == '-')) {
-            elements->emplace_back(element, static_cast<std::size_t>(p - element));
+            keep_element(*elements, element, p, end);
             element = p + 1;
             p = quick_number(p + 1, end);
             if (!p) return {nullptr, false};
@@ -825,7 +859,7 @@ value:
 after:
   if (open == 0) return {p, false};
   if (elements && open == 1) {
-    elements->emplace_back(element, static_cast<std::size_t>(p - element));
+    keep_element(*elements, element, p, end);
   }
   p = quick_ws(p, end);
   if (p >= end) return {nullptr, false};

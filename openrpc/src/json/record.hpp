@@ -21,7 +21,6 @@
 #include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
-#include "util/huge_pages.hpp"
 
 #include <boost/json/value.hpp>
 
@@ -141,22 +140,6 @@ struct Codec<LazyValue> {
   }
 };
 
-// Room for as many elements as the rest of a long text could hold (two bytes each at least), so
-// that a long array is never copied while it grows. Only address space: the pages that the
-// elements never reach are never touched. Without that room the array grows as usual.
-inline void reserve_for_rest(std::vector<std::string_view>& elements, std::size_t rest) {
-  constexpr std::size_t kFrom = 64 * 1024;          // bytes of text
-  constexpr std::size_t kAtMost = 8 * 1024 * 1024;  // elements
-  if (rest < kFrom) return;
-  try {
-    const std::size_t count = std::min(rest / 2, kAtMost);
-    elements.reserve(huge_page_block(count * sizeof(std::string_view)) / sizeof(std::string_view));
-    advise_huge_pages(elements.data(), elements.capacity() * sizeof(std::string_view));
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
-}
-
 // An array of any JSON values, each checked in full and kept as its text.
 template <>
 struct Codec<LazyValues> {
@@ -173,7 +156,6 @@ struct Codec<LazyValues> {
     const std::size_t start = r.offset();
     ElementTexts elements;
     if (!r.skip_elements_in_pieces(elements)) {
-      reserve_for_rest(elements.first, r.text().size() - start);
       if (!r.skip_plain_elements(elements.first)) {
         // One by one, as exactly as faults need.
         r.begin_array();
