@@ -4,6 +4,7 @@
 #include "cli/commands/reports.hpp"
 #include "json/record.hpp"
 #include "lib/client.hpp"
+#include "util/keep_until_exit.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -37,7 +38,9 @@ Task<void> stats(Client& client, Output& out, Namespace ns) {
 
 Task<void> embed(Client& client, Output& out, std::string text) {
   auto call = client.embed(std::vector<std::string>{std::move(text)});
-  out.write(reports::render_embed(co_await std::move(call)));
+  auto result = co_await std::move(call);
+  out.write(reports::render_embed(result));
+  openrpc::keep_until_exit(std::move(result));
 }
 
 Task<void> search(Client& client, Output& out, std::string query, std::int64_t top_k,
@@ -45,6 +48,7 @@ Task<void> search(Client& client, Output& out, std::string query, std::int64_t t
   auto call = client.search(query, top_k, std::move(ns), std::nullopt, std::nullopt);
   auto result = co_await std::move(call);
   reports::write_search(query, result, [&](std::string_view piece) { out.write(piece); });
+  openrpc::keep_until_exit(std::move(result));
 }
 
 Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns) {
@@ -90,6 +94,7 @@ Task<void> rerank(Client& client, Output& out, std::string query, std::string do
   auto call = client.rerank(query, std::move(parsed), top_k);
   auto result = co_await std::move(call);
   reports::write_rerank(query, result, [&](std::string_view piece) { out.write(piece); });
+  openrpc::keep_until_exit(std::move(result));
 }
 
 Task<void> corpus_download(Client& client, Output& out) {
