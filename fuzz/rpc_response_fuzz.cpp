@@ -18,6 +18,7 @@
 #include "json/writer.hpp"
 #include "result_records.hpp"
 #include "transport/json_rpc.hpp"
+#include "util/worker_pool.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -144,6 +145,13 @@ void check_body(std::string_view body) {
 }
 
 }  // namespace
+
+// Large values are read in pieces on the worker pool's threads (from a few hundred bytes on
+// in this build), as they are in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  openrpc::WorkerPool::shared().prepare(4);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -220,6 +221,18 @@ TEST_F(Pieces, NumberRuns) {
   }
   EXPECT_EQ(skip_fault(head + odd + "]}]}"), "accepted");
   EXPECT_EQ(skip_fault(head + "1,2],\"more\":[" + values + "]}]}"), "accepted");
+  // A run whose last number goes on to the very end of the text (a block of exactly its size,
+  // so that reading past it shows under the address checks).
+  const std::string cut = "[1," + std::string("0.") + std::string(kLarge, '5');
+  const auto exact = std::make_unique<char[]>(cut.size());
+  std::memcpy(exact.get(), cut.data(), cut.size());
+  try {
+    json::Reader reader(std::string_view(exact.get(), cut.size()));
+    reader.skip_value();
+    ADD_FAILURE() << "accepted";
+  } catch (const json::JsonError& e) {
+    EXPECT_EQ(e.message(), "EOF while parsing a list");
+  }
   // A fault in each part of the run is found where it is.
   for (std::size_t eighth = 0; eighth < 8; ++eighth) {
     const std::size_t at = whole.find(',', head.size() + values.size() * eighth / 8 + 5);

@@ -680,11 +680,17 @@ namespace {
 // ',' to the next piece's, and the pieces count only as far as each ended exactly where the
 // next began: a wrong guess costs time, never a wrong answer.
 constexpr std::size_t kParallelFrom = WorkerPool::kWorthFrom;  // bytes of text left
+#if defined(OPENRPC_SMALL_PIECES)
+constexpr std::size_t kPieceAtLeast = 32;
+constexpr std::size_t kLongRun = 128;
+constexpr std::size_t kSeekAtMost = 64;
+#else
 constexpr std::size_t kPieceAtLeast = 1024 * 1024;
 // A run of numbers is cut only once this much of it has been read in one piece.
 constexpr std::size_t kLongRun = 64 * 1024;
 // A piece's first ',' is looked for this far: elements far longer are not worth cutting between.
 constexpr std::size_t kSeekAtMost = 64 * 1024;
+#endif
 
 // The number of pieces for `bytes` of text on `pool`.
 std::size_t piece_count(const WorkerPool& pool, std::size_t bytes) {
@@ -709,7 +715,7 @@ const char* number_items(const char* p, const char* stop, const char* end) {
 const char* number_run_in_pieces(const char* p, const char* end) {
   const char* const sample_end = p + kLongRun;
   p = number_items(p, sample_end, end);
-  if (p < sample_end || *p != ',') return p;
+  if (p < sample_end || p == end || *p != ',') return p;
   WorkerPool& pool = WorkerPool::shared();
   std::size_t count = piece_count(pool, static_cast<std::size_t>(end - p));
   if (count < 2) return p;

@@ -19,7 +19,13 @@ namespace openrpc {
 class WorkerPool {
  public:
   // Texts of fewer bytes are worked on by one thread: the others would cost more than they save.
+  // The fuzz build (OPENRPC_SMALL_PIECES) cuts far smaller texts, so that its inputs reach the
+  // pieces.
+#if defined(OPENRPC_SMALL_PIECES)
+  static constexpr std::size_t kWorthFrom = 256;
+#else
   static constexpr std::size_t kWorthFrom = 4 * 1024 * 1024;
+#endif
 
   // The process's pool.
   static WorkerPool& shared();
@@ -37,7 +43,9 @@ class WorkerPool {
   void prepare(std::size_t threads = 0);
 
   // The threads that work on a run, the calling thread included (1 before prepare).
-  std::size_t size() const { return threads_.size() + 1; }
+  std::size_t size() const {
+    return threads_.size() + 1;
+  }
 
   // Runs task(k) for each k in [0, n): task(0) on the calling thread, the others on the pool's
   // threads or, where there are fewer, on the calling thread too; returns once all have ended.
