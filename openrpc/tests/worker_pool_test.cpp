@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,26 @@ TEST(WorkerPool, TheFirstTaskRunsOnTheCallingThread) {
     if (k == 0) first = std::this_thread::get_id();
   });
   EXPECT_EQ(first, std::this_thread::get_id());
+}
+
+TEST(WorkerPool, PreparedSoonOnAThreadOfItsOwn) {
+  WorkerPool pool;
+  std::atomic<bool> ran{false};
+  std::thread::id where;
+  pool.prepare_soon([&] {
+    where = std::this_thread::get_id();
+    ran = true;
+  });
+  // Whatever comes next waits for the starting thread, which has then run `then`.
+  EXPECT_EQ(pool.size(), std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+  EXPECT_TRUE(ran.load());
+  EXPECT_NE(where, std::this_thread::get_id());
+  std::atomic<int> runs{0};
+  pool.run(5, [&](std::size_t) { ++runs; });
+  EXPECT_EQ(runs.load(), 5);
+  // A second time starts no more threads.
+  pool.prepare_soon([] {});
+  EXPECT_EQ(pool.size(), std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
 }
 
 // Blocks of different sizes, so that they are done out of order on several threads.

@@ -693,7 +693,7 @@ constexpr std::size_t kSeekAtMost = 64 * 1024;
 #endif
 
 // The number of pieces for `bytes` of text on `pool`.
-std::size_t piece_count(const WorkerPool& pool, std::size_t bytes) {
+std::size_t piece_count(WorkerPool& pool, std::size_t bytes) {
   if (bytes < kParallelFrom) return 1;
   return std::min(pool.size(), bytes / kPieceAtLeast);
 }

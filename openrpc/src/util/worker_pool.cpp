@@ -19,6 +19,7 @@ WorkerPool& WorkerPool::shared() {
 }
 
 WorkerPool::~WorkerPool() {
+  wait_for_starter();
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
@@ -27,7 +28,25 @@ WorkerPool::~WorkerPool() {
   for (std::thread& thread : threads_) thread.join();
 }
 
+void WorkerPool::prepare_soon(std::function<void()> then) {
+  wait_for_starter();
+  try {
+    starter_ = std::thread([this, then = std::move(then)] {
+      prepare_now(0);
+      then();
+    });
+  } catch (const std::system_error&) {
+    prepare_now(0);  // no thread to spare: the caller starts them
+    then();
+  }
+}
+
 void WorkerPool::prepare(std::size_t threads) {
+  wait_for_starter();
+  prepare_now(threads);
+}
+
+void WorkerPool::prepare_now(std::size_t threads) {
   if (!threads_.empty()) return;
   if (threads == 0)
     threads = std::min<std::size_t>(std::thread::hardware_concurrency(), kMostThreads);
@@ -41,6 +60,7 @@ void WorkerPool::prepare(std::size_t threads) {
 }
 
 void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task) {
+  wait_for_starter();
   if (n == 0) return;
   std::unique_lock lock(mutex_);
   task_ = &task;

@@ -41,9 +41,14 @@ class WorkerPool {
   // (at most eight), the calling thread included, or `threads`. Where a thread cannot be
   // started, the pool works with fewer (at the least with the calling thread alone).
   void prepare(std::size_t threads = 0);
+  // The same from a thread of its own, which then runs `then` (which must not throw): the
+  // caller goes on at once (a receiver that stopped to start threads would stop the peer's
+  // sending too). The next call of size, run or prepare waits for it.
+  void prepare_soon(std::function<void()> then);
 
   // The threads that work on a run, the calling thread included (1 before prepare).
-  std::size_t size() const {
+  std::size_t size() {
+    wait_for_starter();
     return threads_.size() + 1;
   }
 
@@ -53,7 +58,11 @@ class WorkerPool {
   void run(std::size_t n, const std::function<void(std::size_t)>& task);
 
  private:
+  void prepare_now(std::size_t threads);
   void work();
+  void wait_for_starter() {
+    if (starter_.joinable()) starter_.join();
+  }
   // Takes the next task of the current run and runs it; false once there is none.
   bool run_next(std::unique_lock<std::mutex>& lock);
 
@@ -66,6 +75,7 @@ class WorkerPool {
   std::size_t unfinished_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+  std::thread starter_;  // of prepare_soon
 };
 
 namespace detail {
