@@ -14,7 +14,11 @@ constexpr std::size_t kMostThreads = 8;
 WorkerPool& WorkerPool::shared() {
   // Never destroyed: its threads wait for work until the process ends, and nothing needs to
   // stop them before.
-  static WorkerPool* const pool = new WorkerPool;
+  static WorkerPool* const pool = [] {
+    auto* shared = new WorkerPool;
+    shared->detached_ = true;
+    return shared;
+  }();
   return *pool;
 }
 
@@ -25,20 +29,36 @@ WorkerPool::~WorkerPool() {
     stopping_ = true;
   }
   wake_.notify_all();
-  for (std::thread& thread : threads_) thread.join();
+  for (std::thread& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
 }
 
 void WorkerPool::prepare_soon(std::function<void()> then) {
   wait_for_starter();
-  try {
-    starter_ = std::thread([this, then = std::move(then)] {
-      prepare_now(0);
-      then();
-    });
-  } catch (const std::system_error&) {
-    prepare_now(0);  // no thread to spare: the caller starts them
-    then();
+  {
+    std::lock_guard lock(mutex_);
+    starting_ = true;
   }
+  const auto start = [this, then = std::move(then)] {
+    prepare_now(0);
+    then();
+    // Notified under the lock: once a waiter has seen it, this thread no longer touches the
+    // pool.
+    std::lock_guard lock(mutex_);
+    starting_ = false;
+    started_.notify_all();
+  };
+  try {
+    std::thread(start).detach();
+  } catch (const std::system_error&) {
+    start();  // no thread to spare: the caller starts them
+  }
+}
+
+void WorkerPool::wait_for_starter() {
+  std::unique_lock lock(mutex_);
+  started_.wait(lock, [&] { return !starting_; });
 }
 
 void WorkerPool::prepare(std::size_t threads) {
@@ -53,6 +73,8 @@ void WorkerPool::prepare_now(std::size_t threads) {
   for (std::size_t k = 1; k < threads; ++k) {
     try {
       threads_.emplace_back([this] { work(); });
+      // The shared pool's threads are never joined: they end with the process.
+      if (detached_) threads_.back().detach();
     } catch (const std::system_error&) {
       break;  // the limit of threads or of memory: fewer threads do
     }

@@ -60,9 +60,7 @@ class WorkerPool {
  private:
   void prepare_now(std::size_t threads);
   void work();
-  void wait_for_starter() {
-    if (starter_.joinable()) starter_.join();
-  }
+  void wait_for_starter();
   // Takes the next task of the current run and runs it; false once there is none.
   bool run_next(std::unique_lock<std::mutex>& lock);
 
@@ -74,8 +72,10 @@ class WorkerPool {
   std::size_t count_ = 0;
   std::size_t unfinished_ = 0;
   bool stopping_ = false;
+  bool detached_ = false;  // threads that end with the process, not with the pool
   std::vector<std::thread> threads_;
-  std::thread starter_;  // of prepare_soon
+  std::condition_variable started_;  // the thread of prepare_soon is done
+  bool starting_ = false;
 };
 
 namespace detail {
