@@ -43,23 +43,20 @@ TEST(WorkerPool, TheFirstTaskRunsOnTheCallingThread) {
 }
 
 TEST(WorkerPool, PreparedSoonOnAThreadOfItsOwn) {
+  const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), 8);
   WorkerPool pool;
-  std::atomic<bool> ran{false};
-  std::thread::id where;
-  pool.prepare_soon([&] {
-    where = std::this_thread::get_id();
-    ran = true;
-  });
-  // Whatever comes next waits for the starting thread, which has then run `then`.
-  EXPECT_EQ(pool.size(), std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
-  EXPECT_TRUE(ran.load());
-  EXPECT_NE(where, std::this_thread::get_id());
+  pool.prepare_soon();
+  // Whatever comes next waits for the starting thread.
+  EXPECT_EQ(pool.size(), threads);
   std::atomic<int> runs{0};
   pool.run(5, [&](std::size_t) { ++runs; });
   EXPECT_EQ(runs.load(), 5);
-  // A second time starts no more threads.
-  pool.prepare_soon([] {});
-  EXPECT_EQ(pool.size(), std::min<std::size_t>(std::thread::hardware_concurrency(), 8));
+  // A second time starts no more threads, nor does prepare.
+  pool.prepare_soon();
+  pool.prepare(3);
+  EXPECT_EQ(pool.size(), threads);
+  // A pool left while its threads start waits for them.
+  WorkerPool().prepare_soon();
 }
 
 // Blocks of different sizes, so that they are done out of order on several threads.

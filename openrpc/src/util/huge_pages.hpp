@@ -7,15 +7,9 @@
 namespace openrpc {
 
 // Asks for huge pages for the 2 MiB pages that lie within the buffer's own 4 KiB pages (from
-// the first that holds any of its bytes to the last), and collapses the first of them (below).
-// Only advice: nothing fails without it, and buffers below 2 MiB are left alone.
+// the first that holds any of its bytes to the last). Only advice: nothing fails without it,
+// and buffers below 2 MiB are left alone.
 void advise_huge_pages(void* data, std::size_t size);
-// The two halves of it. The allocator has written its header into the first 2 MiB page of a
-// buffer already, so that page would go on in 4 KiB pages; collapse_first_huge_page makes it
-// one huge page where the kernel can, which may take a few milliseconds (a receiver leaves it
-// to another thread). It keeps every byte, whatever the buffer holds by then.
-void ask_for_huge_pages(void* data, std::size_t size);
-void collapse_first_huge_page(void* data, std::size_t size);
 
 // The number of bytes to allocate, at least `bytes`, for a block that the allocator maps by
 // itself in whole 2 MiB pages: glibc serves a large block with a mapping of its own, adding a

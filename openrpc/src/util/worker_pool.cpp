@@ -34,15 +34,15 @@ WorkerPool::~WorkerPool() {
   }
 }
 
-void WorkerPool::prepare_soon(std::function<void()> then) {
+void WorkerPool::prepare_soon() {
   wait_for_starter();
+  if (!threads_.empty()) return;
   {
     std::lock_guard lock(mutex_);
     starting_ = true;
   }
-  const auto start = [this, then = std::move(then)] {
+  const auto start = [this] {
     prepare_now(0);
-    then();
     // Notified under the lock: once a waiter has seen it, this thread no longer touches the
     // pool.
     std::lock_guard lock(mutex_);

@@ -41,10 +41,10 @@ class WorkerPool {
   // (at most eight), the calling thread included, or `threads`. Where a thread cannot be
   // started, the pool works with fewer (at the least with the calling thread alone).
   void prepare(std::size_t threads = 0);
-  // The same from a thread of its own, which then runs `then` (which must not throw): the
-  // caller goes on at once (a receiver that stopped to start threads would stop the peer's
-  // sending too). The next call of size, run or prepare waits for it.
-  void prepare_soon(std::function<void()> then);
+  // The same from a thread of its own: the caller goes on at once (a receiver that stopped to
+  // start threads would stop the peer's sending too). The next call of size, run or prepare
+  // waits for it.
+  void prepare_soon();
 
   // The threads that work on a run, the calling thread included (1 before prepare).
   std::size_t size() {
