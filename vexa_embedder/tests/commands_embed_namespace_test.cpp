@@ -69,6 +69,32 @@ TEST(EmbedNamespaceCommandsTest, Embed) {
   });
 }
 
+// An embedding this large is checked in pieces on the worker pool's threads.
+TEST(EmbedNamespaceCommandsTest, LargeEmbedding) {
+  const std::string large = embedding_of(1000000);
+  run_case({.name = "a million values",
+            .args = {"embed", "x"},
+            .result = large,
+            .method = "embed",
+            .params = R"({"texts":["x"]})",
+            .out = "Precision:   f32\n"
+                   "Dimensions:  1000000\n"
+                   "First 10 values:\n"
+                   "  [ 0] 0.5\n  [ 1] 1.5\n  [ 2] 2.5\n  [ 3] 3.5\n  [ 4] 4.5\n"
+                   "  [ 5] 5.5\n  [ 6] 6.5\n  [ 7] 7.5\n  [ 8] 8.5\n  [ 9] 9.5\n"});
+  const std::string envelope = R"({"jsonrpc":"2.0","result":)";
+  const std::size_t at = large.find(',', large.size() / 2);
+  run_case({.name = "a leading zero half way",
+            .args = {"embed", "x"},
+            .result = large.substr(0, at + 1) + "01" + large.substr(at + 1),
+            .method = "embed",
+            .params = R"({"texts":["x"]})",
+            .err = "Error: Deserialization error: Failed to parse response: invalid number at "
+                   "line 1 column " +
+                   std::to_string(envelope.size() + at + 3) + "\n",
+            .status = 1});
+}
+
 TEST(EmbedNamespaceCommandsTest, NamespaceList) {
   run_cases({
       {.name = "entries in the service's order",

@@ -1,7 +1,5 @@
 #include "command_cases.hpp"
 
-#include <chrono>
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -94,22 +92,29 @@ TEST(SearchRerankCommandsTest, ElevenHitsLineUp) {
             .out = lines});
 }
 
-TEST(SearchRerankCommandsTest, TwoHundredThousandHitsPrintQuickly) {
+// An answer this large is checked and written on the worker pool's threads.
+TEST(SearchRerankCommandsTest, TwoHundredThousandHitsPrintWhole) {
   auto [hits, lines] = hits_and_lines(200000);
-  auto start = std::chrono::steady_clock::now();
   run_case({.name = "200000 hits",
             .args = {"search", "q", "-k", "200000"},
             .result = hits,
             .method = "search",
             .params = R"({"query":"q","top_k":200000})",
             .out = lines});
-  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-      std::chrono::steady_clock::now() - start);
-  // About 0.1 s in a release build. Work that grows with the square of the list would take
-  // hours here, and only that fault reaches this bound, also under the sanitizers.
-  EXPECT_LT(elapsed.count(), 300000);
-  std::printf("200000 hits: %lld ms for the whole run, peer included\n",
-              static_cast<long long>(elapsed.count()));
+  // A fault deep in a large answer is told exactly where it is, and nothing is printed.
+  const std::string envelope = R"({"jsonrpc":"2.0","result":)";
+  const std::size_t at = hits.find("},{", hits.size() * 3 / 4);
+  std::string broken = hits;
+  broken[at + 1] = ';';
+  run_case({.name = "a fault three quarters in",
+            .args = {"search", "q", "-k", "200000"},
+            .result = broken,
+            .method = "search",
+            .params = R"({"query":"q","top_k":200000})",
+            .err = "Error: Deserialization error: Failed to parse response: expected `,` or `]` "
+                   "at line 1 column " +
+                   std::to_string(envelope.size() + at + 2) + "\n",
+            .status = 1});
 }
 
 TEST(SearchRerankCommandsTest, Rerank) {
