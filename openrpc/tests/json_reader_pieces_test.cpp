@@ -88,6 +88,16 @@ TEST_F(Pieces, ArraysReadAsInOnePiece) {
          return R"({"id":"n)" + std::to_string(i) + R"(","m":{"a":[1,{"b":[]}],"c":{}}})";
        }),
        true},
+      // Long runs of numbers inside the elements, which are not cut again inside a piece.
+      {"numbers inside", hits([](std::size_t i) {
+         std::string values;
+         for (int k = 0; k < 12000; ++k) {
+           if (k > 0) values += ',';
+           values.append(std::to_string(k)).append(".25");
+         }
+         return R"({"id":"v)" + std::to_string(i) + R"(","values":[)" + values + "]}";
+       }),
+       true},
       // The array ends early; objects follow in another member.
       {"ends early",
        R"({"hits":[)" + hit(1) + "," + hit(2) + R"(],"more":)" +

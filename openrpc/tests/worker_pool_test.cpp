@@ -32,6 +32,32 @@ TEST(WorkerPool, RunsEveryTaskOnce) {
   }
 }
 
+// A task may start a run of its own (a piece of a large array holding a long run of numbers):
+// it runs on the task's thread, as the pool's threads are busy.
+TEST(WorkerPool, ARunInsideATaskRunsOnItsThread) {
+  WorkerPool pool;
+  pool.prepare(4);
+  EXPECT_FALSE(WorkerPool::in_task());
+  std::vector<std::atomic<int>> runs(4 * 5);
+  pool.run(4, [&](std::size_t k) {
+    EXPECT_TRUE(WorkerPool::in_task());
+    EXPECT_EQ(pool.size(), 1u);
+    const std::thread::id outer = std::this_thread::get_id();
+    pool.run(5, [&](std::size_t j) {
+      EXPECT_EQ(std::this_thread::get_id(), outer);
+      ++runs[k * 5 + j];
+    });
+    std::string made;
+    openrpc::make_in_order(
+        pool, 3, 8, [](std::size_t i, std::string& text) { text = std::to_string(i); },
+        [&](std::size_t, const std::string& text) { made += text; });
+    EXPECT_EQ(made, "012");
+  });
+  EXPECT_FALSE(WorkerPool::in_task());
+  for (std::size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+  EXPECT_EQ(pool.size(), 4u);
+}
+
 TEST(WorkerPool, TheFirstTaskRunsOnTheCallingThread) {
   WorkerPool pool;
   pool.prepare(4);

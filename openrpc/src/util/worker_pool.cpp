@@ -9,6 +9,18 @@ namespace {
 // Past this many threads the work on an answer gains little: it waits for memory then.
 constexpr std::size_t kMostThreads = 8;
 
+// The tasks the calling thread is running (a task may start a run of its own).
+thread_local int t_tasks = 0;
+
+// Runs task(k) as a task of a run.
+void run_task(const std::function<void(std::size_t)>& task, std::size_t k) {
+  struct Count {
+    Count() { ++t_tasks; }
+    ~Count() { --t_tasks; }
+  } count;
+  task(k);
+}
+
 }  // namespace
 
 WorkerPool& WorkerPool::shared() {
@@ -81,7 +93,16 @@ void WorkerPool::prepare_now(std::size_t threads) {
   }
 }
 
+bool WorkerPool::in_task() {
+  return t_tasks > 0;
+}
+
 void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task) {
+  if (in_task()) {
+    // The pool's threads are busy with the run this task is part of.
+    for (std::size_t k = 0; k < n; ++k) run_task(task, k);
+    return;
+  }
   wait_for_starter();
   if (n == 0) return;
   std::unique_lock lock(mutex_);
@@ -91,7 +112,7 @@ void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task
   unfinished_ = n;
   wake_.notify_all();
   lock.unlock();
-  task(0);
+  run_task(task, 0);
   lock.lock();
   --unfinished_;
   while (run_next(lock)) {
@@ -105,7 +126,7 @@ bool WorkerPool::run_next(std::unique_lock<std::mutex>& lock) {
   const std::size_t k = next_++;
   const auto* task = task_;
   lock.unlock();
-  (*task)(k);
+  run_task(*task, k);
   lock.lock();
   if (--unfinished_ == 0) done_.notify_all();
   return true;

@@ -46,16 +46,22 @@ class WorkerPool {
   // waits for it.
   void prepare_soon();
 
-  // The threads that work on a run, the calling thread included (1 before prepare).
+  // The threads that work on a run, the calling thread included (1 before prepare, and inside
+  // a task of a run: the pool's threads are busy then).
   std::size_t size() {
+    if (in_task()) return 1;
     wait_for_starter();
     return threads_.size() + 1;
   }
 
   // Runs task(k) for each k in [0, n): task(0) on the calling thread, the others on the pool's
   // threads or, where there are fewer, on the calling thread too; returns once all have ended.
-  // The tasks must not throw. Called from one thread at a time.
+  // The tasks must not throw. Called from one thread at a time; a run started inside a task
+  // runs all its tasks on the calling thread.
   void run(std::size_t n, const std::function<void(std::size_t)>& task);
+
+  // Whether the calling thread is running a task of a run.
+  static bool in_task();
 
  private:
   void prepare_now(std::size_t threads);
