@@ -958,6 +958,8 @@ bool Reader::skip_elements_in_pieces(ElementTexts& elements) {
     }
   } catch (const std::bad_alloc&) {
     return false;
+  } catch (const std::length_error&) {
+    return false;
   }
   const int room = kMaxDepth - depth_;
   pool.run(count, [&](std::size_t k) {
@@ -967,8 +969,10 @@ bool Reader::skip_elements_in_pieces(ElementTexts& elements) {
       std::vector<std::string_view> piece = std::move(found[k]);
       ends[k] = quick_check(text_, starts[k], room, &piece, starts[k + 1], k != 0);
       found[k] = std::move(piece);
-    } catch (const std::bad_alloc&) {
-      ends[k] = {nullptr, false};  // read again in one piece, which fails as it must
+    } catch (...) {
+      // Out of memory: read again in one piece, which fails as it must. Nothing may leave a
+      // task.
+      ends[k] = {nullptr, false};
     }
   });
   const std::size_t kept = elements.first.size();
