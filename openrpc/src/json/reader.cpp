@@ -685,17 +685,19 @@ constexpr std::size_t kPieceAtLeast = 32;
 constexpr std::size_t kLongRun = 128;
 constexpr std::size_t kSeekAtMost = 64;
 #else
-constexpr std::size_t kPieceAtLeast = 1024 * 1024;
+constexpr std::size_t kPieceAtLeast = 256 * 1024;
 // A run of numbers is cut only once this much of it has been read in one piece.
 constexpr std::size_t kLongRun = 64 * 1024;
 // A piece's first ',' is looked for this far: elements far longer are not worth cutting between.
 constexpr std::size_t kSeekAtMost = 64 * 1024;
 #endif
 
-// The number of pieces for `bytes` of text on `pool`.
+// The number of pieces for `bytes` of text on `pool`: a few for each thread, so that a thread
+// that starts late leaves its share to the others.
 std::size_t piece_count(WorkerPool& pool, std::size_t bytes) {
-  if (bytes < kParallelFrom) return 1;
-  return std::min(pool.size(), bytes / kPieceAtLeast);
+  const std::size_t threads = pool.size();
+  if (bytes < kParallelFrom || threads < 2) return 1;
+  return std::min(4 * threads, bytes / kPieceAtLeast);
 }
 
 // The ",number" items of an array from the ',' at p, until `stop` (a ','), or as far as they go

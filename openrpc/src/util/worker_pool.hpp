@@ -141,13 +141,39 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
       slot.block.notify_all();
     }
   };
+  // Makes block i into its slot; false after a failure.
+  const auto make_block = [&](std::size_t i) {
+    Slot& slot = slots[i % window];
+    try {
+      slot.text.clear();
+      make(i, slot.text);
+    } catch (...) {
+      fail(std::current_exception());
+      return false;
+    }
+    // A failure elsewhere has already told the consumer to stop; it is not overwritten.
+    std::size_t expected = kNone;
+    if (!slot.block.compare_exchange_strong(expected, i)) return false;
+    slot.block.notify_one();
+    return true;
+  };
   pool.run(makers + 1, [&](std::size_t k) {
     if (k == 0) {
+      // The consumer makes blocks too while the one it needs is not there yet, so that the
+      // list goes on however late the other threads start.
       for (std::size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i % window];
         std::size_t block = slot.block.load();
         while (block != i && block != kStop) {
-          slot.block.wait(block);
+          std::size_t free = next.load();
+          while (free < count && free < i + window &&
+                 !next.compare_exchange_weak(free, free + 1)) {
+          }
+          if (free < count && free < i + window) {
+            if (!make_block(free)) return;
+          } else {
+            slot.block.wait(block);
+          }
           block = slot.block.load();
         }
         if (block == kStop) return;
@@ -171,19 +197,7 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
         consumed.wait(done);
         done = consumed.load();
       }
-      if (done == kStop) return;
-      Slot& slot = slots[i % window];
-      try {
-        slot.text.clear();
-        make(i, slot.text);
-      } catch (...) {
-        fail(std::current_exception());
-        return;
-      }
-      // A failure elsewhere has already told the consumer to stop; it is not overwritten.
-      std::size_t expected = kNone;
-      if (!slot.block.compare_exchange_strong(expected, i)) return;
-      slot.block.notify_one();
+      if (done == kStop || !make_block(i)) return;
     }
   });
   if (failure) std::rethrow_exception(failure);
