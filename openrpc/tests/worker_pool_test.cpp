@@ -69,7 +69,8 @@ TEST(WorkerPool, TheFirstTaskRunsOnTheCallingThread) {
 }
 
 TEST(WorkerPool, PreparedSoonOnAThreadOfItsOwn) {
-  const std::size_t threads = std::min<std::size_t>(std::thread::hardware_concurrency(), 8);
+  const std::size_t threads =
+      std::min<std::size_t>(std::thread::hardware_concurrency(), WorkerPool::kMostThreads);
   WorkerPool pool;
   pool.prepare_soon();
   // Whatever comes next waits for the starting thread.

@@ -6,9 +6,6 @@
 namespace openrpc {
 namespace {
 
-// Past this many threads the work on an answer gains little: it waits for memory then.
-constexpr std::size_t kMostThreads = 8;
-
 // The tasks the calling thread is running (a task may start a run of its own).
 thread_local int t_tasks = 0;
 

@@ -27,6 +27,9 @@ class WorkerPool {
   static constexpr std::size_t kWorthFrom = 4 * 1024 * 1024;
 #endif
 
+  // Past this many threads the work on an answer gains little: it waits for memory then.
+  static constexpr std::size_t kMostThreads = 12;
+
   // The process's pool.
   static WorkerPool& shared();
 
@@ -38,7 +41,7 @@ class WorkerPool {
   ~WorkerPool();
 
   // Starts the threads, if they are not running yet: as many as the processor runs at once
-  // (at most eight), the calling thread included, or `threads`. Where a thread cannot be
+  // (at most kMostThreads), the calling thread included, or `threads`. Where a thread cannot be
   // started, the pool works with fewer (at the least with the calling thread alone).
   void prepare(std::size_t threads = 0);
   // The same from a thread of its own: the caller goes on at once (a receiver that stopped to
@@ -166,8 +169,7 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
         std::size_t block = slot.block.load();
         while (block != i && block != kStop) {
           std::size_t free = next.load();
-          while (free < count && free < i + window &&
-                 !next.compare_exchange_weak(free, free + 1)) {
+          while (free < count && free < i + window && !next.compare_exchange_weak(free, free + 1)) {
           }
           if (free < count && free < i + window) {
             if (!make_block(free)) return;

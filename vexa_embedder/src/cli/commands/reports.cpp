@@ -140,7 +140,7 @@ namespace {
 
 // Long lists are made in blocks of this many lines, on the threads of the worker pool where it
 // has them, and written in order as each block is done: a list never sits whole in memory.
-constexpr std::size_t kBlockLines = 4096;
+constexpr std::size_t kBlockLines = 3072;
 
 // Room for the lines of a block where ids are short, as they mostly are.
 constexpr std::size_t kBlockBytes = kBlockLines * 40 + views::kRankedLineExtra;
