@@ -14,7 +14,6 @@
 #include "fuzz_check.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
-#include "util/worker_pool.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
@@ -153,8 +152,7 @@ void check_double(const std::uint8_t* data) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  openrpc::WorkerPool::shared().prepare(4);
-  return 0;
+  return vexa_fuzz::start_worker_pool();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

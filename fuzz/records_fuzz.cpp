@@ -8,7 +8,6 @@
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "result_records.hpp"
-#include "util/worker_pool.hpp"
 
 #include <cstdint>
 #include <string>
@@ -46,11 +45,8 @@ void check_record(std::string_view text) {
 
 }  // namespace
 
-// Large values are read in pieces on the worker pool's threads (from a few hundred bytes on
-// in this build), as they are in the program.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  openrpc::WorkerPool::shared().prepare(4);
-  return 0;
+  return vexa_fuzz::start_worker_pool();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -18,7 +18,6 @@
 #include "json/writer.hpp"
 #include "result_records.hpp"
 #include "transport/json_rpc.hpp"
-#include "util/worker_pool.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -146,11 +145,8 @@ void check_body(std::string_view body) {
 
 }  // namespace
 
-// Large values are read in pieces on the worker pool's threads (from a few hundred bytes on
-// in this build), as they are in the program.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  openrpc::WorkerPool::shared().prepare(4);
-  return 0;
+  return vexa_fuzz::start_worker_pool();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

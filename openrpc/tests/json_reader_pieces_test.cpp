@@ -4,6 +4,7 @@
 #include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
+#include "json_outcomes.hpp"
 #include "util/worker_pool.hpp"
 
 #include <gtest/gtest.h>
@@ -207,15 +208,11 @@ std::string numbers(std::size_t count) {
   return text;
 }
 
+// Skipped (in pieces) as the tree reader, which reads in one piece, reads it.
 std::string skip_fault(const std::string& text) {
-  try {
-    json::Reader reader(text);
-    reader.skip_value();
-    reader.expect_end();
-  } catch (const json::JsonError& e) {
-    return e.what();
-  }
-  return "accepted";
+  const std::string outcome = json_outcomes::skip_outcome(text);
+  EXPECT_EQ(outcome, json_outcomes::tree_outcome(text));
+  return outcome;
 }
 
 TEST_F(Pieces, NumberRuns) {

@@ -1,5 +1,6 @@
 #include "json/lazy_value.hpp"
 #include "json/record.hpp"
+#include "json_outcomes.hpp"
 #include "transport/json_rpc.hpp"
 
 #include <gtest/gtest.h>
@@ -197,25 +198,8 @@ namespace {
 // A checked value is skipped by a quick loop that gives up on anything unusual; the exact reading
 // then describes the fault. Skipping and reading a tree must agree on every text, faults and
 // their places included.
-std::string tree_outcome(std::string_view text) {
-  try {
-    json::parse(text);
-  } catch (const json::JsonError& e) {
-    return e.what();
-  }
-  return "accepted";
-}
-
-std::string skip_outcome(std::string_view text) {
-  try {
-    json::Reader reader(text);
-    reader.skip_value();
-    reader.expect_end();
-  } catch (const json::JsonError& e) {
-    return e.what();
-  }
-  return "accepted";
-}
+using json_outcomes::skip_outcome;
+using json_outcomes::tree_outcome;
 
 TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
   std::vector<std::string> texts = {
