@@ -199,6 +199,29 @@ TEST(ViewsTest, RankedLines) {
 
 // The integer formatter of the small fixed-point cases against the standard library's exact
 // conversion, over random magnitudes, exact ties (multiples of powers of two) and tiny values.
+// A rank counted up from any start shows what writing it anew shows.
+TEST(ViewsTest, RanksCountedUpOneAtATime) {
+  struct Case {
+    std::size_t first;
+    std::size_t count;
+  };
+  const Case cases[] = {{1, 120},   {95, 10},         {999, 3},
+                        {99999, 3}, {1000000 - 2, 4}, {18446744073709551610ull, 5}};
+  for (const Case& c : cases) {
+    views::RankText rank(c.first);
+    for (std::size_t r = c.first; r < c.first + c.count; ++r, rank.next()) {
+      std::string fresh;
+      views::append_padded(fresh, static_cast<std::int64_t>(r), 2);
+      if (r > static_cast<std::size_t>(INT64_MAX)) fresh = std::to_string(r);
+      EXPECT_EQ(rank.text(), fresh) << r;
+    }
+  }
+  EXPECT_EQ(views::RankText(7).text(), " 7");
+  views::RankText nine(9);
+  nine.next();
+  EXPECT_EQ(nine.text(), "10");
+}
+
 TEST(ViewsTest, FixedAgreesWithTheStandardConversion) {
   std::mt19937_64 random(20240601);
   std::uniform_real_distribution<double> unit(0.0, 1.0);

@@ -151,12 +151,13 @@ void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t 
   std::size_t used = text.size();
   text.resize(std::max(text.capacity(), used + (to - from) * 40 + views::kRankedLineExtra));
   std::string scratch;
-  for (std::size_t i = from; i < to; ++i) {
+  views::RankText rank(from + 1);
+  for (std::size_t i = from; i < to; ++i, rank.next()) {
     const views::RankedHit hit = views::ranked_hit(elements.text(i), scratch);
     const std::size_t room = hit.id.size() + views::kRankedLineExtra;
     if (text.size() - used < room) text.resize(std::max(2 * text.size(), used + room));
     used = static_cast<std::size_t>(
-        views::write_ranked_line(text.data() + used, i + 1, hit.id, hit.score) - text.data());
+        views::write_ranked_line(text.data() + used, rank, hit.id, hit.score) - text.data());
   }
   text.resize(used);
 }

@@ -180,19 +180,11 @@ char* write_fixed(char* p, double v, int decimals) {
   return std::to_chars(p, p + kFixedRoom, v, std::chars_format::fixed, decimals).ptr;
 }
 
-// Writes `v` right-aligned in `width` characters at `p` (room for max(width, 20) bytes).
-char* write_padded(char* p, std::int64_t v, int width) {
-  char* const start = p;
+// Writes `v` in decimal at `p` (room for 20 bytes) and returns the end.
+char* write_signed(char* p, std::int64_t v) {
   if (v < 0) *p++ = '-';
-  char* const end =
-      write_unsigned(p, v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
-  p = start;
-  const auto length = static_cast<int>(end - p);
-  if (length >= width) return end;
-  const int pad = width - length;
-  for (int k = length - 1; k >= 0; --k) p[k + pad] = p[k];
-  for (int k = 0; k < pad; ++k) p[k] = ' ';
-  return p + width;
+  return write_unsigned(p,
+                        v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
 }
 
 template <std::size_t N>
@@ -210,7 +202,7 @@ void append_fixed(std::string& out, double v, int decimals) {
 
 void append_padded(std::string& out, std::int64_t v, int width) {
   char digits[24];
-  const auto length = static_cast<std::size_t>(write_padded(digits, v, 0) - digits);
+  const auto length = static_cast<std::size_t>(write_signed(digits, v) - digits);
   if (length < static_cast<std::size_t>(width)) {
     out.append(static_cast<std::size_t>(width) - length, ' ');
   }
@@ -223,8 +215,33 @@ std::string fixed(double v, int decimals) {
   return out;
 }
 
+RankText::RankText(std::size_t rank) {
+  chars_.fill(' ');
+  char digits[24];
+  const auto length = static_cast<std::size_t>(write_unsigned(digits, rank) - digits);
+  first_ = kChars - length;
+  std::memcpy(chars_.data() + first_, digits, length);
+}
+
+void RankText::next() {
+  std::size_t i = kChars - 1;
+  while (i >= first_ && chars_[i] == '9') chars_[i--] = '0';
+  if (i < first_) {
+    chars_[i] = '1';
+    first_ = i;
+  } else {
+    ++chars_[i];
+  }
+}
+
 char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score) {
-  p = write_padded(p, static_cast<std::int64_t>(rank), 2);
+  return write_ranked_line(p, RankText(rank), id, score);
+}
+
+char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score) {
+  const std::string_view shown = rank.text();
+  std::memcpy(p, shown.data(), shown.size());
+  p += shown.size();
   p = write_text(p, ". ");
   std::memcpy(p, id.data(), id.size());
   p += id.size();

@@ -6,6 +6,8 @@
 #include "json/lazy_value.hpp"
 #include "json/writer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -67,6 +69,26 @@ inline constexpr std::size_t kRankedLineExtra = 20 + 2 + 9 + 315 + 2;
 // Writes the ranked line at `p`, which has room for id.size() + kRankedLineExtra bytes, and
 // returns its end.
 char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score);
+
+// The rank of a ranked line as it is shown, counted up one at a time: cheaper than writing
+// each rank of a long list anew.
+class RankText {
+ public:
+  explicit RankText(std::size_t rank);
+  // Right-aligned in two characters (wider ranks in full).
+  std::string_view text() const {
+    const std::size_t start = std::min(first_, kChars - 2);
+    return {chars_.data() + start, kChars - start};
+  }
+  void next();
+
+ private:
+  static constexpr std::size_t kChars = 22;  // 20 digits at most, and room to carry
+  std::array<char, kChars> chars_;
+  std::size_t first_;  // where the digits begin
+};
+// The same line with the rank as its text.
+char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score);
 
 // What the ranked line of a hit or rerank element (checked JSON text) shows: its "id" when a
 // string, else "?"; the number view of its "score", else 0. An id with escapes is undone into
