@@ -4,7 +4,7 @@
 #include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
-#include "json_outcomes.hpp"
+#include "json_test_help.hpp"
 #include "util/worker_pool.hpp"
 
 #include <gtest/gtest.h>
@@ -150,14 +150,7 @@ TEST_F(Pieces, FaultsAreLeftToTheExactReading) {
 
 // A record with a large array, read as a response body is: the array in pieces, each element
 // a view into the body.
-struct Listing {
-  std::optional<json::LazyValues> hits;
-  std::optional<json::LazyValue> info;
-  static constexpr std::string_view record_name = "Listing";
-  static constexpr auto fields() {
-    return std::tuple{json::field("hits", &Listing::hits), json::field("info", &Listing::info)};
-  }
-};
+using json_test::Listing;
 
 TEST_F(Pieces, ElementsOfEveryPieceAreThere) {
   const std::string array = hits([](std::size_t i) { return hit(i); });
@@ -210,8 +203,8 @@ std::string numbers(std::size_t count) {
 
 // Skipped (in pieces) as the tree reader, which reads in one piece, reads it.
 std::string skip_fault(const std::string& text) {
-  const std::string outcome = json_outcomes::skip_outcome(text);
-  EXPECT_EQ(outcome, json_outcomes::tree_outcome(text));
+  const std::string outcome = json_test::skip_outcome(text);
+  EXPECT_EQ(outcome, json_test::tree_outcome(text));
   return outcome;
 }
 

@@ -1,6 +1,6 @@
 #include "json/lazy_value.hpp"
 #include "json/record.hpp"
-#include "json_outcomes.hpp"
+#include "json_test_help.hpp"
 #include "transport/json_rpc.hpp"
 
 #include <gtest/gtest.h>
@@ -17,14 +17,7 @@ using openrpc::OpenRpcError;
 
 namespace {
 
-struct Listing {
-  std::optional<json::LazyValues> hits;
-  std::optional<json::LazyValue> info;
-  static constexpr std::string_view record_name = "Listing";
-  static constexpr auto fields() {
-    return std::tuple{json::field("hits", &Listing::hits), json::field("info", &Listing::info)};
-  }
-};
+using json_test::Listing;
 
 TEST(LazyValue, MembersFollowTheTreesRules) {
   struct Case {
@@ -198,8 +191,8 @@ namespace {
 // A checked value is skipped by a quick loop that gives up on anything unusual; the exact reading
 // then describes the fault. Skipping and reading a tree must agree on every text, faults and
 // their places included.
-using json_outcomes::skip_outcome;
-using json_outcomes::tree_outcome;
+using json_test::skip_outcome;
+using json_test::tree_outcome;
 
 TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
   std::vector<std::string> texts = {
