@@ -148,10 +148,10 @@ TEST_F(Pieces, FaultsAreLeftToTheExactReading) {
   }
 }
 
-// A record with a large array, read as a response body is: the array in pieces, each element
-// a view into the body.
 using json_test::Listing;
 
+// A record with a large array, read as a response body is: the array in pieces, each element a
+// view into the body (or into a copy of the array, without the body's ownership).
 TEST_F(Pieces, ElementsOfEveryPieceAreThere) {
   const std::string array = hits([](std::size_t i) { return hit(i); });
   const auto body = std::make_shared<const std::string>(R"({"hits":)" + array + "}");
