@@ -142,14 +142,16 @@ namespace {
 // has them, and written in order as each block is done: a list never sits whole in memory.
 constexpr std::size_t kBlockLines = 3072;
 
-// Room for the lines of a block where ids are short, as they mostly are.
-constexpr std::size_t kBlockBytes = kBlockLines * 40 + views::kRankedLineExtra;
+// Room for `lines` lines where ids are short, as they mostly are.
+constexpr std::size_t lines_room(std::size_t lines) {
+  return lines * 40 + views::kRankedLineExtra;
+}
 
 // Appends the lines of elements [from, to) to `text`.
 void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t from,
                 std::size_t to) {
   std::size_t used = text.size();
-  text.resize(std::max(text.capacity(), used + (to - from) * 40 + views::kRankedLineExtra));
+  text.resize(std::max(text.capacity(), used + lines_room(to - from)));
   std::string scratch;
   views::RankText rank(from + 1);
   for (std::size_t i = from; i < to; ++i, rank.next()) {
@@ -162,16 +164,13 @@ void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t 
   text.resize(used);
 }
 
-// `heading` goes first, then a line for each element.
+// `heading` goes first (in the first block, which an empty list has too), then a line for each
+// element.
 void write_ranked(std::string heading, const sdk::LazyValues& elements, const Sink& sink) {
   const std::size_t count = elements.size();
-  if (count <= kBlockLines) {
-    make_lines(heading, elements, 0, count);
-    sink(heading);
-    return;
-  }
+  const std::size_t blocks = std::max<std::size_t>(1, (count + kBlockLines - 1) / kBlockLines);
   openrpc::make_in_order(
-      openrpc::WorkerPool::shared(), (count + kBlockLines - 1) / kBlockLines, kBlockBytes,
+      openrpc::WorkerPool::shared(), blocks, lines_room(kBlockLines),
       [&](std::size_t block, std::string& text) {
         if (block == 0) text += heading;
         make_lines(text, elements, block * kBlockLines, std::min(count, (block + 1) * kBlockLines));
