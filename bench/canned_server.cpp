@@ -3,8 +3,10 @@
 //
 //   canned_server SOCKET FILE
 //
-// The file is read again for each connection, so a caller may replace it between calls. Runs
-// until it is killed.
+// The file is read again for each request, so a caller may replace it between calls. A connection
+// that closes without a request (a client checking that something listens) is closed at once,
+// as a service does: reading the file for it would charge the client for a request it never
+// made. Runs until it is killed.
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -30,14 +32,15 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Reads the request head and as much body as its Content-Length announces.
-void read_request(int fd) {
+// Reads the request head and as much body as its Content-Length announces; false when the
+// connection ends before a whole request.
+bool read_request(int fd) {
   std::string in;
   char buf[65536];
   std::size_t need = std::string::npos;
   while (need == std::string::npos || in.size() < need) {
     ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     in.append(buf, static_cast<std::size_t>(n));
     if (need == std::string::npos) {
       std::size_t end = in.find("\r\n\r\n");
@@ -50,6 +53,7 @@ void read_request(int fd) {
       need = end + 4 + length;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -75,6 +79,10 @@ int main(int argc, char** argv) {
   for (;;) {
     int fd = ::accept(listener, nullptr, nullptr);
     if (fd < 0) continue;
+    if (!read_request(fd)) {
+      ::close(fd);
+      continue;
+    }
     body.clear();
     if (FILE* f = std::fopen(argv[2], "rb")) {
       char buf[1 << 16];
@@ -82,7 +90,6 @@ int main(int argc, char** argv) {
       while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) body.append(buf, n);
       std::fclose(f);
     }
-    read_request(fd);
     std::string head = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\ncontent-length: " +
                        std::to_string(body.size()) + "\r\nconnection: close\r\n\r\n";
     if (write_all(fd, head.data(), head.size())) write_all(fd, body.data(), body.size());
