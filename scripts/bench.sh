@@ -74,8 +74,8 @@ PY
 
 echo "scenario        answer    | wall min/median/max                      | ratio of medians | cpu (median) | peak RSS"
 scenario health health.json 200 health
-scenario search-200k search_200k.json 20 search q -k 200000
-scenario embed-1m embed_1m.json 20 embed q
+scenario search-200k search_200k.json 30 search q -k 200000
+scenario embed-1m embed_1m.json 30 embed q
 scenario search-2m search_2m.json 5 search q -k 2000000
 scenario answer-500mb search_500mb.json 3 search q -k 6300000
 
@@ -84,7 +84,7 @@ if command -v jq >/dev/null && command -v curl >/dev/null; then
   "$build/bin/canned_server" "$sock" "$answers/search_200k.json" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  hyperfine -N -w 1 -r 5 --export-json "$work/j.json" \
+  hyperfine -N -w 2 -r 10 --export-json "$work/j.json" \
     -n vexa "$bin -s $sock search q -k 200000" \
     -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'" \
     >/dev/null 2>&1
