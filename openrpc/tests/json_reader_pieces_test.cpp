@@ -185,6 +185,16 @@ TEST(LazyValues, ElementsInSeveralPieces) {
   ASSERT_EQ(values.size(), 5u);
   const std::vector<std::string_view> expected = {"1", R"("b")", "[3]", R"({"d":4})", "5"};
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(values.text(i), expected[i]) << i;
+  // Every range, within a piece, across pieces (the empty one between them included) and empty.
+  for (std::size_t from = 0; from <= expected.size(); ++from) {
+    for (std::size_t to = from; to <= expected.size(); ++to) {
+      std::vector<std::string_view> walked;
+      values.for_each_text(from, to, [&](std::string_view text) { walked.push_back(text); });
+      EXPECT_EQ(walked,
+                std::vector<std::string_view>(expected.begin() + from, expected.begin() + to))
+          << from << ".." << to;
+    }
+  }
   EXPECT_EQ(values.to_values(),
             (std::vector<json::value>{1, "b", json::parse("[3]"), json::parse(R"({"d":4})"), 5}));
   EXPECT_FALSE(values.empty());

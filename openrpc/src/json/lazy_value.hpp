@@ -13,6 +13,7 @@
 
 #include <boost/json/value.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,10 @@ class LazyValues {
   std::string_view text(std::size_t i) const {
     return i < first_.size() ? first_[i] : text_in_more(i);
   }
+  // Calls f(text(i)) for each i in [from, to), in order, finding each piece once (text(i) looks
+  // up the piece of every element it is asked for).
+  template <class F>
+  void for_each_text(std::size_t from, std::size_t to, F&& f) const;
 
   // The elements as trees.
   std::vector<boost::json::value> to_values() const;
@@ -95,6 +100,21 @@ class LazyValues {
   std::vector<std::size_t> more_starts_;
   std::size_t size_ = 0;
 };
+
+template <class F>
+void LazyValues::for_each_text(std::size_t from, std::size_t to, F&& f) const {
+  std::size_t i = from;
+  for (; i < to && i < first_.size(); ++i) f(first_[i]);
+  if (i >= to) return;
+  // The last piece that starts at or before i, then the pieces after it.
+  auto k = static_cast<std::size_t>(std::upper_bound(more_starts_.begin(), more_starts_.end(), i) -
+                                    more_starts_.begin() - 1);
+  for (; i < to; ++k) {
+    const std::vector<std::string_view>& piece = more_[k];
+    const std::size_t end = std::min(to, more_starts_[k] + piece.size());
+    for (std::size_t j = i - more_starts_[k]; i < end; ++i, ++j) f(piece[j]);
+  }
+}
 
 // Looking into the text of a checked value (these never see text the reader has not checked).
 namespace checked {

@@ -154,13 +154,14 @@ void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t 
   text.resize(std::max(text.capacity(), used + lines_room(to - from)));
   std::string scratch;
   views::RankText rank(from + 1);
-  for (std::size_t i = from; i < to; ++i, rank.next()) {
-    const views::RankedHit hit = views::ranked_hit(elements.text(i), scratch);
+  elements.for_each_text(from, to, [&](std::string_view element) {
+    const views::RankedHit hit = views::ranked_hit(element, scratch);
     const std::size_t room = hit.id.size() + views::kRankedLineExtra;
     if (text.size() - used < room) text.resize(std::max(2 * text.size(), used + room));
     used = static_cast<std::size_t>(
         views::write_ranked_line(text.data() + used, rank, hit.id, hit.score) - text.data());
-  }
+    rank.next();
+  });
   text.resize(used);
 }
 
