@@ -105,9 +105,7 @@ LazyValues::LazyValues(std::shared_ptr<const std::string> owner, ElementTexts el
 }
 
 std::string_view LazyValues::text_in_more(std::size_t i) const {
-  // The last piece that starts at or before i.
-  const auto k = static_cast<std::size_t>(
-      std::upper_bound(more_starts_.begin(), more_starts_.end(), i) - more_starts_.begin() - 1);
+  const std::size_t k = piece_of(i);
   return more_[k][i - more_starts_[k]];
 }
 

@@ -91,6 +91,11 @@ class LazyValues {
 
  private:
   std::string_view text_in_more(std::size_t i) const;
+  // The piece of more_ that holds element i (past first_): the last that starts at or before it.
+  std::size_t piece_of(std::size_t i) const {
+    return static_cast<std::size_t>(std::upper_bound(more_starts_.begin(), more_starts_.end(), i) -
+                                    more_starts_.begin() - 1);
+  }
 
   std::shared_ptr<const std::string> owner_;
   // The elements in pieces, as the reader made them: first_, then each of more_, whose first
@@ -106,10 +111,7 @@ void LazyValues::for_each_text(std::size_t from, std::size_t to, F&& f) const {
   std::size_t i = from;
   for (; i < to && i < first_.size(); ++i) f(first_[i]);
   if (i >= to) return;
-  // The last piece that starts at or before i, then the pieces after it.
-  auto k = static_cast<std::size_t>(std::upper_bound(more_starts_.begin(), more_starts_.end(), i) -
-                                    more_starts_.begin() - 1);
-  for (; i < to; ++k) {
+  for (std::size_t k = piece_of(i); i < to; ++k) {
     const std::vector<std::string_view>& piece = more_[k];
     const std::size_t end = std::min(to, more_starts_[k] + piece.size());
     for (std::size_t j = i - more_starts_[k]; i < end; ++i, ++j) f(piece[j]);
