@@ -267,4 +267,52 @@ TEST_F(Pieces, NumberRuns) {
   }
 }
 
+// The end of a long array or object is looked for in pieces too. Wherever it ends (in which
+// piece, inside brackets opened in another, after strings that hold brackets), the members are
+// those of one walk.
+TEST_F(Pieces, LongValuesAreWalkedInPieces) {
+  const std::string run = numbers(kLarge / 15);
+  // `run` with `inside` put in at eleven places.
+  const auto sprinkled = [&](std::string_view inside) {
+    std::string text = run;
+    for (std::size_t at = 1000; at < text.size(); at += text.size() / 11) {
+      at = text.find(',', at);
+      text.insert(at + 1, std::string(inside) + ",");
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string a;  // the first member's text
+    std::string b;  // the second's
+  };
+  std::vector<Case> cases = {
+      {"numbers", "[" + run + "]", "7"},
+      {"nested across pieces", "[1,[" + run + "],[[2]]," + run + "]", "[" + run + "]"},
+      {"empty containers", "[" + sprinkled("[],{},[[]]") + "]", "{}"},
+      {"strings with brackets", "[" + sprinkled(R"("]\"[","}{")") + "]", R"("]")"},
+      {"objects", "[" + sprinkled(R"({"k":[1,{"l":"]"}]})") + "]", "null"},
+      {"a short one first", "[1,2]", "[" + run + "]"},
+  };
+  // Ending in each part of the text.
+  for (std::size_t eighth = 1; eighth < 8; ++eighth) {
+    const std::string head = run.substr(0, run.find(',', run.size() * eighth / 8));
+    cases.push_back(
+        {"ending in a later part", "[" + head + "]", "[" + run.substr(head.size() + 1) + "]"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = R"({"a":)" + c.a + R"(,"b":)" + c.b + "}";
+    ASSERT_EQ(json_test::skip_outcome(text), "accepted");
+    EXPECT_EQ(json::checked::member(text, "a"), c.a);
+    EXPECT_EQ(json::checked::member(text, "b"), c.b);
+    // The last of a key given twice.
+    EXPECT_EQ(json::checked::member(text.substr(0, text.size() - 1) + R"(,"a":0})", "a"), "0");
+    const std::string both = "[" + c.a + "," + c.b + "]";
+    const auto first = json::checked::first_elements(both, 3);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (std::vector<std::string_view>{c.a, c.b}));
+  }
+}
+
 }  // namespace

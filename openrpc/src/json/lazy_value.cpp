@@ -1,6 +1,7 @@
 #include "json/lazy_value.hpp"
 
 #include "json/writer.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -27,8 +28,7 @@ constexpr std::uint64_t zero_bytes(std::uint64_t w) {
   return (w - kOnes) & ~w & kHigh;
 }
 
-// The first quote or bracket at or after p (there is one: the closing bracket of the
-// container being walked).
+// The first quote or bracket in [p, last), or `last`.
 const char* next_structural(const char* p, const char* last) {
 #if defined(__SSE2__)
   // With bit 5 set, '[' and ']' become '{' and '}', and no other byte does.
@@ -63,8 +63,70 @@ const char* next_structural(const char* p, const char* last) {
     if (hits) return p + __builtin_ctzll(hits) / 8;
     p += 8;
   }
-  while (*p != '"' && *p != '[' && *p != ']' && *p != '{' && *p != '}') ++p;
+  while (p < last && *p != '"' && *p != '[' && *p != ']' && *p != '{' && *p != '}') ++p;
   return p;
+}
+
+// A container's end is looked for on the pool's threads once this much of it has been walked on
+// one and the text goes on for long: the values of an embedding are long, nearly all else short.
+#if defined(OPENRPC_SMALL_PIECES)
+constexpr std::size_t kWalkAlone = 64;
+#else
+constexpr std::size_t kWalkAlone = 64 * 1024;
+#endif
+
+// The brackets of a piece of text, up to its first quote.
+struct Brackets {
+  const char* stop;  // the first quote, or the end of the piece
+  int change = 0;    // the depth at `stop`, from 0 at the piece's start
+  int lowest = 0;    // the lowest depth on the way
+};
+
+Brackets brackets(const char* p, const char* last) {
+  Brackets b;
+  while (true) {
+    p = next_structural(p, last);
+    if (p == last || *p == '"') break;
+    if (*p == '{' || *p == '[') {
+      ++b.change;
+    } else if (--b.change < b.lowest) {
+      b.lowest = b.change;
+    }
+    ++p;
+  }
+  b.stop = p;
+  return b;
+}
+
+// Where the walk goes on: at `at` with the depth `depth`, outside strings.
+struct WalkPlace {
+  const char* at;
+  int depth;
+};
+
+// The brackets of [p, last) counted in pieces by the pool's threads. Without strings, the depth
+// at the start of a piece is that at the start of the text plus the changes of the pieces before,
+// so the piece where it first falls to 0 holds the end, and only that piece is walked again.
+// Returns the start of that piece, or of the first that holds a quote (a string, whose brackets
+// count for nothing, so the walk must go on through it), with its depth; or `p` with `depth`
+// where the pool has no thread to spare.
+WalkPlace walk_in_pieces(const char* p, int depth, const char* last) {
+  if (WorkerPool::in_task()) return {p, depth};
+  WorkerPool& pool = WorkerPool::shared();
+  const std::size_t count = pool.pieces_for(static_cast<std::size_t>(last - p));
+  if (count < 2) return {p, depth};
+  const std::size_t length = static_cast<std::size_t>(last - p) / count;
+  std::vector<Brackets> found(count);
+  const auto start = [&](std::size_t k) { return p + k * length; };
+  pool.run(count, [&](std::size_t k) {
+    found[k] = brackets(start(k), k + 1 == count ? last : start(k + 1));
+  });
+  for (std::size_t k = 0; k < count; ++k) {
+    const bool whole = found[k].stop == (k + 1 == count ? last : start(k + 1));
+    if (depth + found[k].lowest <= 0 || !whole) return {start(k), depth};
+    depth += found[k].change;
+  }
+  return {last, depth};  // not reached: a checked container closes before the end of its text
 }
 
 }  // namespace
@@ -122,10 +184,22 @@ namespace walk {
 
 const char* container_end(const char* p, const char* first, const char* last) {
   const bool wide = last - first >= 16;
+  // Where the rest is handed to the pool, if it is long.
+  const char* alone_until =
+      static_cast<std::size_t>(last - p) >= kWalkAlone + WorkerPool::kWorthFrom ? p + kWalkAlone
+                                                                                : last;
   int depth = 0;
   bool escaped = false;
   while (true) {
-    p = next_structural(p, last);
+    if (p >= alone_until) {
+      const WalkPlace place = walk_in_pieces(p, depth, last);
+      p = place.at;
+      depth = place.depth;
+      alone_until = last;
+    }
+    p = next_structural(p, alone_until);
+    if (p == last) return last;  // not reached in checked text
+    if (p == alone_until) continue;
     const char d = *p;
     if (d == '"') {
       p = (wide ? closing_quote<true>(p + 1, last, escaped)

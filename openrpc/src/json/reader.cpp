@@ -681,24 +681,14 @@ namespace {
 // next began: a wrong guess costs time, never a wrong answer.
 constexpr std::size_t kParallelFrom = WorkerPool::kWorthFrom;  // bytes of text left
 #if defined(OPENRPC_SMALL_PIECES)
-constexpr std::size_t kPieceAtLeast = 32;
 constexpr std::size_t kLongRun = 128;
 constexpr std::size_t kSeekAtMost = 64;
 #else
-constexpr std::size_t kPieceAtLeast = 256 * 1024;
 // A run of numbers is cut only once this much of it has been read in one piece.
 constexpr std::size_t kLongRun = 64 * 1024;
 // A piece's first ',' is looked for this far: elements far longer are not worth cutting between.
 constexpr std::size_t kSeekAtMost = 64 * 1024;
 #endif
-
-// The number of pieces for `bytes` of text on `pool`: a few for each thread, so that a thread
-// that starts late leaves its share to the others.
-std::size_t piece_count(WorkerPool& pool, std::size_t bytes) {
-  const std::size_t threads = pool.size();
-  if (bytes < kParallelFrom || threads < 2) return 1;
-  return std::min(4 * threads, bytes / kPieceAtLeast);
-}
 
 // The ",number" items of an array from the ',' at p, until `stop` (a ','), or as far as they go
 // before it: the ',' after the last one read.
@@ -719,7 +709,7 @@ const char* number_run_in_pieces(const char* p, const char* end) {
   p = number_items(p, sample_end, end);
   if (p < sample_end || p == end || *p != ',') return p;
   WorkerPool& pool = WorkerPool::shared();
-  std::size_t count = piece_count(pool, static_cast<std::size_t>(end - p));
+  std::size_t count = pool.pieces_for(static_cast<std::size_t>(end - p));
   if (count < 2) return p;
   std::vector<const char*> starts{p};
   const std::size_t length = static_cast<std::size_t>(end - p) / count;
@@ -931,7 +921,7 @@ bool Reader::skip_elements_in_pieces(ElementTexts& elements) {
   WorkerPool& pool = WorkerPool::shared();
   const char* const first = text_.data() + pos_;  // the '['
   const char* const end = text_.data() + text_.size();
-  std::size_t count = piece_count(pool, static_cast<std::size_t>(end - first));
+  std::size_t count = pool.pieces_for(static_cast<std::size_t>(end - first));
   if (count < 2) return false;
   const char* head = quick_ws(first + 1, end);
   if (head >= end || *head != '{') return false;  // only arrays of objects are cut

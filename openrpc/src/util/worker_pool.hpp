@@ -4,6 +4,7 @@
 // bytes are still arriving, so that starting them costs no time of their own, and they wait for
 // work until the process ends. Small answers never start a thread.
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -23,8 +24,11 @@ class WorkerPool {
   // pieces.
 #if defined(OPENRPC_SMALL_PIECES)
   static constexpr std::size_t kWorthFrom = 256;
+  static constexpr std::size_t kPieceAtLeast = 32;
 #else
   static constexpr std::size_t kWorthFrom = 4 * 1024 * 1024;
+  // Smaller pieces cost more in handing them out than they gain in sharing.
+  static constexpr std::size_t kPieceAtLeast = 256 * 1024;
 #endif
 
   // Past this many threads the work on an answer gains little: it waits for memory then.
@@ -55,6 +59,14 @@ class WorkerPool {
     if (in_task()) return 1;
     wait_for_starter();
     return threads_.size() + 1;
+  }
+
+  // The number of pieces to cut `bytes` of text into: a few for each thread, so that a thread
+  // that starts late leaves its share to the others; 1 where one thread does better.
+  std::size_t pieces_for(std::size_t bytes) {
+    const std::size_t threads = size();
+    if (bytes < kWorthFrom || threads < 2) return 1;
+    return std::min(4 * threads, bytes / kPieceAtLeast);
   }
 
   // Runs task(k) for each k in [0, n): task(0) on the calling thread, the others on the pool's
