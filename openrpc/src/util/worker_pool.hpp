@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -101,12 +103,32 @@ class WorkerPool {
 
 namespace detail {
 
+// Where make_in_order makes one block at a time: `state` is 2i while block i may be made into
+// `text`, 2i + 1 once it is there, and kStop after a failure. A four-byte atomic is waited for
+// by the kernel at its own address, so that a change wakes only the thread that waits for it.
 struct BlockSlot {
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);  // free
-  static constexpr std::size_t kStop = static_cast<std::size_t>(-2);  // a failure: stop
+  static constexpr std::uint32_t kStop = UINT32_MAX;
   std::string text;
-  std::atomic<std::size_t> block{kNone};  // the block that `text` holds
+  std::atomic<std::uint32_t> state{0};
 };
+
+// Spins until ready() holds or for about `limit`, and returns ready(). A thread that waits
+// for the next step of a run spins before it sleeps: one that sleeps is woken late, up to a
+// millisecond, when the processor it ran on has gone idle, and the steps of a run are shorter.
+template <class Ready>
+bool spin_until(Ready ready, std::chrono::microseconds limit) {
+  if (ready()) return true;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (true) {
+    for (int k = 0; k < 64; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (ready()) return true;
+    }
+    if (std::chrono::steady_clock::now() >= until) return ready();
+  }
+}
 
 }  // namespace detail
 
@@ -120,7 +142,8 @@ template <class Make, class Consume>
 void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes, Make make,
                    Consume consume) {
   const std::size_t makers = pool.size() - 1;
-  if (makers == 0 || count < 2) {
+  constexpr std::size_t kMostBlocks = std::size_t{1} << 30;  // so that 2i + 1 fits a state
+  if (makers == 0 || count < 2 || count >= kMostBlocks) {
     std::string text;
     text.reserve(block_bytes);
     for (std::size_t i = 0; i < count; ++i) {
@@ -130,18 +153,22 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
     }
     return;
   }
-  // Block i is made into slot i % window. The threads wait on the one atomic they need (a
-  // slot's block, the count consumed), so that each change wakes only who waits for it.
+  // Block i is made into slot i % window once block i - window has been consumed from it.
   using Slot = detail::BlockSlot;
-  constexpr std::size_t kNone = Slot::kNone;
-  constexpr std::size_t kStop = Slot::kStop;
+  constexpr std::uint32_t kStop = Slot::kStop;
   const std::size_t window = makers + 2;
   std::vector<Slot> slots(window);
   // Reserved here: memory taken on the other threads would cost them the allocator's setup for
   // a new thread, which stops every thread of the process while it maps its memory.
-  for (Slot& slot : slots) slot.text.reserve(block_bytes);
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> consumed{0};
+  for (std::size_t s = 0; s < window; ++s) {
+    slots[s].text.reserve(block_bytes);
+    slots[s].state.store(static_cast<std::uint32_t>(2 * s));
+  }
+  const auto made = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i + 1); };
+  const auto free_for = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i); };
+  // About the time of two blocks.
+  constexpr std::chrono::microseconds kSpinAtMost{500};
+  std::atomic<std::size_t> next{0};  // the first block that no thread has taken
   std::mutex failure_mutex;
   std::exception_ptr failure;
   const auto fail = [&](std::exception_ptr e) {
@@ -149,16 +176,38 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
       std::lock_guard lock(failure_mutex);
       if (!failure) failure = e;
     }
-    consumed.store(kStop);
-    consumed.notify_all();
     for (Slot& slot : slots) {
-      slot.block.store(kStop);
-      slot.block.notify_all();
+      slot.state.store(kStop);
+      slot.state.notify_all();
     }
   };
-  // Makes block i into its slot; false after a failure.
+  // Waits until `slot` is in state `wanted`; false after a failure.
+  const auto wait_for = [&](Slot& slot, std::uint32_t wanted) {
+    detail::spin_until(
+        [&] {
+          const std::uint32_t state = slot.state.load(std::memory_order_relaxed);
+          return state == wanted || state == kStop;
+        },
+        kSpinAtMost);
+    std::uint32_t state = slot.state.load();
+    while (state != wanted) {
+      if (state == kStop) return false;
+      slot.state.wait(state);
+      state = slot.state.load();
+    }
+    return true;
+  };
+  // Moves `slot` from one state to the next and wakes who waits for that; false after a
+  // failure, which is not overwritten.
+  const auto advance = [&](Slot& slot, std::uint32_t from, std::uint32_t to) {
+    if (!slot.state.compare_exchange_strong(from, to)) return false;
+    slot.state.notify_all();
+    return true;
+  };
+  // Makes block i into its slot once the slot is free for it; false after a failure.
   const auto make_block = [&](std::size_t i) {
     Slot& slot = slots[i % window];
+    if (!wait_for(slot, free_for(i))) return false;
     try {
       slot.text.clear();
       make(i, slot.text);
@@ -166,52 +215,31 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
       fail(std::current_exception());
       return false;
     }
-    // A failure elsewhere has already told the consumer to stop; it is not overwritten.
-    std::size_t expected = kNone;
-    if (!slot.block.compare_exchange_strong(expected, i)) return false;
-    slot.block.notify_one();
-    return true;
+    return advance(slot, free_for(i), made(i));
   };
   pool.run(makers + 1, [&](std::size_t k) {
     if (k == 0) {
-      // The consumer makes blocks too while the one it needs is not there yet, so that the
-      // list goes on however late the other threads start.
+      // The consumer makes the block it needs itself when no other thread has taken it, so that
+      // the list goes on however late the other threads start. It takes no other: while it made
+      // one, the blocks before it that were done would wait, and the threads behind them too.
       for (std::size_t i = 0; i < count; ++i) {
         Slot& slot = slots[i % window];
-        std::size_t block = slot.block.load();
-        while (block != i && block != kStop) {
-          std::size_t free = next.load();
-          while (free < count && free < i + window && !next.compare_exchange_weak(free, free + 1)) {
-          }
-          if (free < count && free < i + window) {
-            if (!make_block(free)) return;
-          } else {
-            slot.block.wait(block);
-          }
-          block = slot.block.load();
-        }
-        if (block == kStop) return;
+        std::size_t untaken = i;
+        if (next.compare_exchange_strong(untaken, i + 1) && !make_block(i)) return;
+        if (!wait_for(slot, made(i))) return;
         try {
           consume(i, slot.text);
         } catch (...) {
           fail(std::current_exception());
           return;
         }
-        slot.block.store(kNone);
-        if (consumed.fetch_add(1) == kStop) return;
-        consumed.notify_all();
+        if (!advance(slot, made(i), free_for(i + window))) return;
       }
       return;
     }
     while (true) {
       const std::size_t i = next.fetch_add(1);
-      if (i >= count) return;
-      std::size_t done = consumed.load();
-      while (done != kStop && i >= done + window) {
-        consumed.wait(done);
-        done = consumed.load();
-      }
-      if (done == kStop || !make_block(i)) return;
+      if (i >= count || !make_block(i)) return;
     }
   });
   if (failure) std::rethrow_exception(failure);
