@@ -107,12 +107,20 @@ void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task
   next_ = 1;
   count_ = n;
   unfinished_ = n;
-  wake_.notify_all();
   lock.unlock();
+  wake_more();
   run_task(task, 0);
   lock.lock();
   --unfinished_;
   while (run_next(lock)) {
+  }
+  if (unfinished_ != 0) {
+    // The last tasks are ending on other threads: waited for awake, as a sleeping caller would
+    // be woken late.
+    lock.unlock();
+    detail::spin_until([&] { return unfinished_.load(std::memory_order_relaxed) == 0; },
+                       std::chrono::microseconds(500));
+    lock.lock();
   }
   done_.wait(lock, [&] { return unfinished_ == 0; });
   task_ = nullptr;
@@ -129,11 +137,24 @@ bool WorkerPool::run_next(std::unique_lock<std::mutex>& lock) {
   return true;
 }
 
+void WorkerPool::wake_more() {
+  // Waking a thread costs the waker tens of microseconds (more where its processor sleeps), so
+  // no thread wakes them all: the caller of run wakes two, and each woken thread two more while
+  // tasks are left. Where fewer wait, the rest of the calls cost nothing.
+  wake_.notify_one();
+  wake_.notify_one();
+}
+
 void WorkerPool::work() {
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [&] { return stopping_ || (task_ != nullptr && next_ < count_); });
     if (stopping_) return;
+    if (next_ + 1 < count_) {
+      lock.unlock();
+      wake_more();
+      lock.lock();
+    }
     while (run_next(lock)) {
     }
   }

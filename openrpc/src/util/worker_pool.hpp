@@ -83,6 +83,7 @@ class WorkerPool {
  private:
   void prepare_now(std::size_t threads);
   void work();
+  void wake_more();
   void wait_for_starter();
   // Takes the next task of the current run and runs it; false once there is none.
   bool run_next(std::unique_lock<std::mutex>& lock);
@@ -93,7 +94,7 @@ class WorkerPool {
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t next_ = 0;
   std::size_t count_ = 0;
-  std::size_t unfinished_ = 0;
+  std::atomic<std::size_t> unfinished_ = 0;  // changed under the lock, read without it too
   bool stopping_ = false;
   bool detached_ = false;  // threads that end with the process, not with the pool
   std::vector<std::thread> threads_;
