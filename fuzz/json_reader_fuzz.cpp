@@ -7,11 +7,15 @@
 //   exactly its size, so a read past the end of a text shows as a heap overflow;
 // - the first eight bytes taken as a finite double keep their bits when written and read back;
 // - an array read in pieces on the worker pool's threads (from a few hundred bytes on in this
-//   build) gives exactly the elements and the end of reading it in one piece, or gives up.
+//   build) gives exactly the elements and the end of reading it in one piece, or gives up;
+// - in an accepted text, the walks that reports use find what the tree holds: each member of an
+//   object and each element of an array, a few levels down (the end of a long value is looked
+//   for on the pool's threads from a few hundred bytes on in this build).
 // Accepting every y_ file and rejecting every n_ file of JSONTestSuite is the reader's own test
 // (openrpc/tests/json_reader_test.cpp); the suite serves here as seeds.
 
 #include "fuzz_check.hpp"
+#include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -88,6 +92,33 @@ std::optional<std::string> fault_of(std::string_view text, Read read) {
   }
 }
 
+// Trims JSON's white space from both ends.
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\n\r") - first + 1);
+}
+
+void check_walks(std::string_view text, const json::value& tree, int depth) {
+  if (depth > 4) return;
+  if (tree.is_object()) {
+    for (const auto& [key, value] : tree.get_object()) {
+      const std::optional<std::string_view> found = json::checked::member(text, key);
+      FUZZ_CHECK(found, "no member " + std::string(key));
+      FUZZ_CHECK(same(json::parse(*found), value), std::string(*found));
+      check_walks(*found, value, depth + 1);
+    }
+  } else if (tree.is_array()) {
+    const boost::json::array& array = tree.get_array();
+    const auto first = json::checked::first_elements(text, array.size());
+    FUZZ_CHECK(first && first->size() == array.size(), "element count");
+    for (std::size_t i = 0; i < array.size(); ++i) {
+      FUZZ_CHECK(same(json::parse((*first)[i]), array[i]), std::string((*first)[i]));
+      check_walks((*first)[i], array[i], depth + 1);
+    }
+  }
+}
+
 void check_text(std::string_view text) {
   std::optional<json::value> tree;
   const auto read_fault = fault_of(text, [&] { tree = json::parse(text); });
@@ -99,6 +130,7 @@ void check_text(std::string_view text) {
   FUZZ_CHECK(read_fault == skip_fault, read_fault.value_or("parse accepted") + " / " +
                                            skip_fault.value_or("skip_value accepted"));
   if (!tree) return;
+  check_walks(trimmed(text), *tree, 0);
 
   const std::string written = json::to_string(*tree);
   // The written text is read back from a block of its own exact size too.
