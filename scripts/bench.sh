@@ -42,29 +42,17 @@ scenario() {  # name answer-file runs command-args...
   "$build/bin/canned_server" "$sock" "$answers/$file" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  # In a few rounds, so that a change of the machine's pace (other tenants) during a scenario
-  # falls on all three commands alike, not on whichever hyperfine runs at that moment.
-  local rounds=1
-  [ "$runs" -ge 15 ] && rounds=3
-  rm -rf "$work/rounds" && mkdir "$work/rounds"
-  for round in $(seq "$rounds"); do
-    hyperfine -N -w 2 -r $((runs / rounds)) --export-json "$work/rounds/$round.json" \
-      -n floor "$build/bin/floor_client $sock" \
-      -n keep "$build/bin/floor_client $sock --keep" \
-      -n vexa "$bin -s $sock $*" >/dev/null 2>&1
-  done
+  hyperfine -N -w 2 -r "$runs" --export-json "$work/h.json" \
+    -n floor "$build/bin/floor_client $sock" \
+    -n keep "$build/bin/floor_client $sock --keep" \
+    -n vexa "$bin -s $sock $*" >/dev/null 2>&1
   read -r floor_cpu floor_rss < <(python3 bench/measure.py "$runs" "$build/bin/floor_client" "$sock")
   read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$runs" "$bin" -s "$sock" "$@")
   local size_mb
   size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
-  python3 - "$work/rounds" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
-import glob, json, statistics, sys
-# The runs of all rounds, per command.
-times = [[], [], []]
-for path in sorted(glob.glob(sys.argv[1] + "/*.json")):
-    for i, result in enumerate(json.load(open(path))["results"]):
-        times[i] += result["times"]
-data = [{"min": min(t), "median": statistics.median(t), "max": max(t)} for t in times]
+  python3 - "$work/h.json" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
+import json, sys
+data = json.load(open(sys.argv[1]))["results"]
 name, size = sys.argv[2], float(sys.argv[3])
 floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
 f, k, v = data[0], data[1], data[2]
