@@ -118,11 +118,10 @@ WalkPlace walk_in_pieces(const char* p, int depth, const char* last) {
   const std::size_t length = static_cast<std::size_t>(last - p) / count;
   std::vector<Brackets> found(count);
   const auto start = [&](std::size_t k) { return p + k * length; };
-  pool.run(count, [&](std::size_t k) {
-    found[k] = brackets(start(k), k + 1 == count ? last : start(k + 1));
-  });
+  const auto end = [&](std::size_t k) { return k + 1 == count ? last : start(k + 1); };
+  pool.run(count, [&](std::size_t k) { found[k] = brackets(start(k), end(k)); });
   for (std::size_t k = 0; k < count; ++k) {
-    const bool whole = found[k].stop == (k + 1 == count ? last : start(k + 1));
+    const bool whole = found[k].stop == end(k);
     if (depth + found[k].lowest <= 0 || !whole) return {start(k), depth};
     depth += found[k].change;
   }
