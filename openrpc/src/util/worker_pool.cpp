@@ -114,14 +114,6 @@ void WorkerPool::run(std::size_t n, const std::function<void(std::size_t)>& task
   --unfinished_;
   while (run_next(lock)) {
   }
-  if (unfinished_ != 0) {
-    // The last tasks are ending on other threads: waited for awake, as a sleeping caller would
-    // be woken late.
-    lock.unlock();
-    detail::spin_until([&] { return unfinished_.load(std::memory_order_relaxed) == 0; },
-                       std::chrono::microseconds(500));
-    lock.lock();
-  }
   done_.wait(lock, [&] { return unfinished_ == 0; });
   task_ = nullptr;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -94,7 +93,7 @@ class WorkerPool {
   const std::function<void(std::size_t)>* task_ = nullptr;
   std::size_t next_ = 0;
   std::size_t count_ = 0;
-  std::atomic<std::size_t> unfinished_ = 0;  // changed under the lock, read without it too
+  std::size_t unfinished_ = 0;
   bool stopping_ = false;
   bool detached_ = false;  // threads that end with the process, not with the pool
   std::vector<std::thread> threads_;
@@ -112,24 +111,6 @@ struct BlockSlot {
   std::string text;
   std::atomic<std::uint32_t> state{0};
 };
-
-// Spins until ready() holds or for about `limit`, and returns ready(). A thread that waits
-// for the next step of a run spins before it sleeps: one that sleeps is woken late, up to a
-// millisecond, when the processor it ran on has gone idle, and the steps of a run are shorter.
-template <class Ready>
-bool spin_until(Ready ready, std::chrono::microseconds limit) {
-  if (ready()) return true;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    for (int k = 0; k < 64; ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      if (ready()) return true;
-    }
-    if (std::chrono::steady_clock::now() >= until) return ready();
-  }
-}
 
 }  // namespace detail
 
@@ -167,8 +148,6 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
   }
   const auto made = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i + 1); };
   const auto free_for = [](std::size_t i) { return static_cast<std::uint32_t>(2 * i); };
-  // About the time of two blocks.
-  constexpr std::chrono::microseconds kSpinAtMost{500};
   std::atomic<std::size_t> next{0};  // the first block that no thread has taken
   std::mutex failure_mutex;
   std::exception_ptr failure;
@@ -184,12 +163,6 @@ void make_in_order(WorkerPool& pool, std::size_t count, std::size_t block_bytes,
   };
   // Waits until `slot` is in state `wanted`; false after a failure.
   const auto wait_for = [&](Slot& slot, std::uint32_t wanted) {
-    detail::spin_until(
-        [&] {
-          const std::uint32_t state = slot.state.load(std::memory_order_relaxed);
-          return state == wanted || state == kStop;
-        },
-        kSpinAtMost);
     std::uint32_t state = slot.state.load();
     while (state != wanted) {
       if (state == kStop) return false;
