@@ -35,27 +35,49 @@ if [ ! -f "$answers/search_200k.json" ]; then
 fi
 sock=$work/rpc.sock
 
-scenario() {  # name answer-file runs command-args...
-  local name=$1 file=$2 runs=$3
-  shift 3
+scenario() {  # name answer-file rounds warm-up-runs counted-runs command-args...
+  local name=$1 file=$2 rounds=$3 warmup=$4 runs=$5
+  shift 5
   [ -f "$answers/$file" ] || return 0
   "$build/bin/canned_server" "$sock" "$answers/$file" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  hyperfine -N -w 2 -r "$runs" --export-json "$work/h.json" \
-    -n floor "$build/bin/floor_client $sock" \
-    -n keep "$build/bin/floor_client $sock --keep" \
-    -n vexa "$bin -s $sock $*" >/dev/null 2>&1
-  read -r floor_cpu floor_rss < <(python3 bench/measure.py "$runs" "$build/bin/floor_client" "$sock")
-  read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$runs" "$bin" -s "$sock" "$@")
+  # The machine's pace changes from one moment to the next (on a virtual machine it can switch
+  # between a slow and a fast pace every few hundred milliseconds), so one long batch of each
+  # command compares moments more than commands. The three take turns in rounds instead, every
+  # other round in the reverse order, so that all meet the same moments. A command run many
+  # times in a row also settles the machine to itself (the floor client gets faster over its
+  # first ten runs or so): each command's first runs of a round are warm-up runs, not counted,
+  # so that what one leaves to the next falls on its own runs only.
+  local commands=(-n floor "$build/bin/floor_client $sock"
+    -n keep "$build/bin/floor_client $sock --keep"
+    -n vexa "$bin -s $sock $*")
+  local reversed=("${commands[@]:6:3}" "${commands[@]:3:3}" "${commands[@]:0:3}")
+  rm -rf "$work/rounds" && mkdir "$work/rounds"
+  local round
+  for round in $(seq "$rounds"); do
+    local order=("${commands[@]}")
+    ((round % 2)) || order=("${reversed[@]}")
+    hyperfine -N -w "$warmup" -r "$runs" --export-json "$work/rounds/$round.json" "${order[@]}" \
+      >/dev/null 2>&1
+  done
+  # cpu and peak RSS from runs of their own (at most 30: they vary far less).
+  local measured=$((rounds * runs < 30 ? rounds * runs : 30))
+  read -r floor_cpu floor_rss < <(python3 bench/measure.py "$measured" "$build/bin/floor_client" "$sock")
+  read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$measured" "$bin" -s "$sock" "$@")
   local size_mb
   size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
-  python3 - "$work/h.json" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
-import json, sys
-data = json.load(open(sys.argv[1]))["results"]
+  python3 - "$work/rounds" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
+import glob, json, statistics, sys
+# The counted runs of all rounds, per command.
+times = {}
+for path in glob.glob(sys.argv[1] + "/*.json"):
+    for result in json.load(open(path))["results"]:
+        times.setdefault(result["command"], []).extend(result["times"])
+f, k, v = ({"min": min(t), "median": statistics.median(t), "max": max(t)}
+           for t in (times["floor"], times["keep"], times["vexa"]))
 name, size = sys.argv[2], float(sys.argv[3])
 floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
-f, k, v = data[0], data[1], data[2]
 ms = lambda r, k: r[k] * 1000
 med = lambda r: ms(r, "median")
 print(f"{name:<14} {size:>7.1f} MB | floor wall {ms(f,'min'):7.2f}/{med(f):7.2f}/{ms(f,'max'):7.2f} ms"
@@ -73,11 +95,11 @@ PY
 }
 
 echo "scenario        answer    | wall min/median/max                      | ratio of medians | cpu (median) | peak RSS"
-scenario health health.json 200 health
-scenario search-200k search_200k.json 30 search q -k 200000
-scenario embed-1m embed_1m.json 30 embed q
-scenario search-2m search_2m.json 5 search q -k 2000000
-scenario answer-500mb search_500mb.json 3 search q -k 6300000
+scenario health health.json 20 10 10 health
+scenario search-200k search_200k.json 20 10 10 search q -k 200000
+scenario embed-1m embed_1m.json 20 10 10 embed q
+scenario search-2m search_2m.json 1 2 5 search q -k 2000000
+scenario answer-500mb search_500mb.json 1 2 3 search q -k 6300000
 
 # Against jq: the same listing through curl and jq (the search answer only).
 if command -v jq >/dev/null && command -v curl >/dev/null; then
