@@ -35,6 +35,28 @@ if [ ! -f "$answers/search_200k.json" ]; then
 fi
 sock=$work/rpc.sock
 
+# Times commands (hyperfine's -n NAME COMMAND pairs) in ROUNDS rounds into DIR, one JSON file a
+# round. The machine's pace changes from one moment to the next (on a virtual machine it can
+# switch between a slow and a fast pace every few hundred milliseconds), so one long batch of
+# each command compares moments more than commands: the commands take turns instead, every other
+# round in the reverse order, so that all meet the same moments. A command run many times in a
+# row also settles the machine to itself (the floor client gets faster over its first ten runs
+# or so): each command's first WARMUP runs of a round are not counted, so that what one command
+# leaves to the next falls on its own runs only.
+in_rounds() {  # dir rounds warm-up-runs counted-runs -n name command ...
+  local dir=$1 rounds=$2 warmup=$3 runs=$4
+  shift 4
+  local commands=("$@") reversed=() i round
+  for ((i = ${#commands[@]} - 3; i >= 0; i -= 3)); do reversed+=("${commands[@]:i:3}"); done
+  rm -rf "$dir" && mkdir "$dir"
+  for round in $(seq "$rounds"); do
+    local order=("${commands[@]}")
+    ((round % 2)) || order=("${reversed[@]}")
+    hyperfine -N -w "$warmup" -r "$runs" --export-json "$dir/$round.json" "${order[@]}" \
+      >/dev/null 2>&1
+  done
+}
+
 scenario() {  # name answer-file rounds warm-up-runs counted-runs command-args...
   local name=$1 file=$2 rounds=$3 warmup=$4 runs=$5
   shift 5
@@ -42,25 +64,10 @@ scenario() {  # name answer-file rounds warm-up-runs counted-runs command-args..
   "$build/bin/canned_server" "$sock" "$answers/$file" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  # The machine's pace changes from one moment to the next (on a virtual machine it can switch
-  # between a slow and a fast pace every few hundred milliseconds), so one long batch of each
-  # command compares moments more than commands. The three take turns in rounds instead, every
-  # other round in the reverse order, so that all meet the same moments. A command run many
-  # times in a row also settles the machine to itself (the floor client gets faster over its
-  # first ten runs or so): each command's first runs of a round are warm-up runs, not counted,
-  # so that what one leaves to the next falls on its own runs only.
-  local commands=(-n floor "$build/bin/floor_client $sock"
-    -n keep "$build/bin/floor_client $sock --keep"
-    -n vexa "$bin -s $sock $*")
-  local reversed=("${commands[@]:6:3}" "${commands[@]:3:3}" "${commands[@]:0:3}")
-  rm -rf "$work/rounds" && mkdir "$work/rounds"
-  local round
-  for round in $(seq "$rounds"); do
-    local order=("${commands[@]}")
-    ((round % 2)) || order=("${reversed[@]}")
-    hyperfine -N -w "$warmup" -r "$runs" --export-json "$work/rounds/$round.json" "${order[@]}" \
-      >/dev/null 2>&1
-  done
+  in_rounds "$work/rounds" "$rounds" "$warmup" "$runs" \
+    -n floor "$build/bin/floor_client $sock" \
+    -n keep "$build/bin/floor_client $sock --keep" \
+    -n vexa "$bin -s $sock $*"
   # cpu and peak RSS from runs of their own (at most 30: they vary far less).
   local measured=$((rounds * runs < 30 ? rounds * runs : 30))
   read -r floor_cpu floor_rss < <(python3 bench/measure.py "$measured" "$build/bin/floor_client" "$sock")
@@ -68,14 +75,10 @@ scenario() {  # name answer-file rounds warm-up-runs counted-runs command-args..
   local size_mb
   size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
   python3 - "$work/rounds" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
-import glob, json, statistics, sys
-# The counted runs of all rounds, per command.
-times = {}
-for path in glob.glob(sys.argv[1] + "/*.json"):
-    for result in json.load(open(path))["results"]:
-        times.setdefault(result["command"], []).extend(result["times"])
-f, k, v = ({"min": min(t), "median": statistics.median(t), "max": max(t)}
-           for t in (times["floor"], times["keep"], times["vexa"]))
+import sys
+sys.path.insert(0, "bench")
+from rounds import timings
+f, k, v = (timings(sys.argv[1])[c] for c in ("floor", "keep", "vexa"))
 name, size = sys.argv[2], float(sys.argv[3])
 floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
 ms = lambda r, k: r[k] * 1000
@@ -106,13 +109,14 @@ if command -v jq >/dev/null && command -v curl >/dev/null; then
   "$build/bin/canned_server" "$sock" "$answers/search_200k.json" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  hyperfine -N -w 2 -r 10 --export-json "$work/j.json" \
+  in_rounds "$work/rounds" 5 1 2 \
     -n vexa "$bin -s $sock search q -k 200000" \
-    -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'" \
-    >/dev/null 2>&1
-  python3 - "$work/j.json" "$work/goals" <<'PY'
-import json, sys
-v, j = json.load(open(sys.argv[1]))["results"]
+    -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'"
+  python3 - "$work/rounds" "$work/goals" <<'PY'
+import sys
+sys.path.insert(0, "bench")
+from rounds import timings
+v, j = (timings(sys.argv[1])[c] for c in ("vexa", "jq"))
 print(f"search-200k vs curl|jq: vexa median {v['median']*1000:.1f} ms, jq median {j['median']*1000:.1f} ms, {j['median']/v['median']:.1f}x faster")
 with open(sys.argv[2], "a") as goals:
     print("jq", j["median"] / v["median"], 0, file=goals)
