@@ -109,7 +109,7 @@ if command -v jq >/dev/null && command -v curl >/dev/null; then
   "$build/bin/canned_server" "$sock" "$answers/search_200k.json" &
   server_pid=$!
   while [ ! -S "$sock" ]; do sleep 0.05; done
-  in_rounds "$work/rounds" 5 1 2 \
+  in_rounds "$work/rounds" 5 3 2 \
     -n vexa "$bin -s $sock search q -k 200000" \
     -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'"
   python3 - "$work/rounds" "$work/goals" <<'PY'
