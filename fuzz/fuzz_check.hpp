@@ -4,7 +4,6 @@
 // of a JSON reader fault's position.
 
 #include "json/reader.hpp"
-#include "util/worker_pool.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,14 +61,6 @@ inline void check_fault_position(const openrpc::json::JsonError& e, std::string_
   const std::string where =
       " at line " + std::to_string(e.line()) + " column " + std::to_string(e.column());
   FUZZ_CHECK(std::string_view(e.what()) == e.message() + where, e.what());
-}
-
-// Large values are read in pieces on the worker pool's threads (from a few hundred bytes on in
-// this build), as they are in the program: the targets that read JSON start the pool from their
-// LLVMFuzzerInitialize.
-inline int start_worker_pool() {
-  openrpc::WorkerPool::shared().prepare(4);
-  return 0;
 }
 
 }  // namespace vexa_fuzz

@@ -14,6 +14,3 @@ add_link_options(-fsanitize=address,undefined)
 # The standard library's bounds checks (a view indexed past its end inside a larger block is no
 # heap overflow), and Boost's assertions through the handler of fuzz/boost_assert.cpp.
 add_compile_definitions(_GLIBCXX_ASSERTIONS BOOST_ENABLE_ASSERT_HANDLER)
-# Large texts are cut into pieces for the worker pool from a few hundred bytes on, so that the
-# fuzzer's small inputs reach the pieces too.
-add_compile_definitions(OPENRPC_SMALL_PIECES)

@@ -6,11 +6,8 @@
 // - one prefix of the input, chosen by its last byte, passes the same checks from a block of
 //   exactly its size, so a read past the end of a text shows as a heap overflow;
 // - the first eight bytes taken as a finite double keep their bits when written and read back;
-// - an array read in pieces on the worker pool's threads (from a few hundred bytes on in this
-//   build) gives exactly the elements and the end of reading it in one piece, or gives up;
 // - in an accepted text, the walks that reports use find what the tree holds: each member of an
-//   object and each element of an array, a few levels down (the end of a long value is looked
-//   for on the pool's threads from a few hundred bytes on in this build).
+//   object and each element of an array, a few levels down.
 // Accepting every y_ file and rejecting every n_ file of JSONTestSuite is the reader's own test
 // (openrpc/tests/json_reader_test.cpp); the suite serves here as seeds.
 
@@ -145,27 +142,6 @@ void check_text(std::string_view text) {
   FUZZ_CHECK(json::to_string(again) == written, written);
 }
 
-void check_pieces(std::string_view text) {
-  json::Reader one(text);
-  std::vector<std::string_view> whole;
-  const bool read = one.peek() == '[' && one.skip_plain_elements(whole);
-  json::Reader cut(text);
-  json::ElementTexts pieces;
-  if (cut.peek() != '[' || !cut.skip_elements_in_pieces(pieces)) {
-    FUZZ_CHECK(pieces.first.empty() && pieces.more.empty(), "pieces left after giving up");
-    return;
-  }
-  FUZZ_CHECK(read, "read in pieces, refused in one piece");
-  FUZZ_CHECK(cut.offset() == one.offset(), "ends differ");
-  std::vector<std::string_view> all = pieces.first;
-  for (const auto& piece : pieces.more) all.insert(all.end(), piece.begin(), piece.end());
-  FUZZ_CHECK(all.size() == whole.size(), "element counts differ");
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    FUZZ_CHECK(all[i].data() == whole[i].data() && all[i].size() == whole[i].size(),
-               "element " + std::to_string(i) + " differs");
-  }
-}
-
 void check_double(const std::uint8_t* data) {
   double d;
   std::memcpy(&d, data, sizeof d);
@@ -183,14 +159,9 @@ void check_double(const std::uint8_t* data) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return vexa_fuzz::start_worker_pool();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const ExactCopy whole(data, size);
   check_text(whole.view());
-  check_pieces(whole.view());
   if (size > 0) {
     const std::size_t cut = size * data[size - 1] / 256;
     const ExactCopy prefix(data, cut);

@@ -145,10 +145,6 @@ void check_body(std::string_view body) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  return vexa_fuzz::start_worker_pool();
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const vexa_fuzz::ExactCopy body(data + 1, size - 1);

@@ -129,9 +129,9 @@ TEST(LazyValue, ResultValuesShareTheBody) {
   EXPECT_EQ(listing.hits->text(0).data(), body->data() + body->find(R"({"id")"));
   EXPECT_EQ(listing.info->text().data(), body->data() + body->find(R"({"k")"));
   // Every element is still there as a JSON value.
-  EXPECT_EQ(
-      listing.hits->to_values(),
-      (std::vector<json::value>{json::parse(R"({"id":"a"})"), json::value(2), json::value("s")}));
+  EXPECT_EQ((*listing.hits)[0], json::parse(R"({"id":"a"})"));
+  EXPECT_EQ((*listing.hits)[1], json::value(2));
+  EXPECT_EQ((*listing.hits)[2], json::value("s"));
   EXPECT_EQ(*listing.info, json::parse(R"({"k":[1]})"));
   // The values keep the body alive.
   body.reset();

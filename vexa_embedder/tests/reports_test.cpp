@@ -2,8 +2,6 @@
 
 #include "json/record.hpp"
 
-#include "util/worker_pool.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +11,18 @@ namespace reports = vexa_cli::reports;
 namespace sdk = vexa_embedder_sdk;
 
 namespace {
+
+// The whole text that write_search and write_rerank hand over in pieces.
+std::string render_search(std::string_view query, const sdk::SearchOutput& result) {
+  std::string text;
+  reports::write_search(query, result, [&](std::string_view piece) { text += piece; });
+  return text;
+}
+std::string render_rerank(std::string_view query, const sdk::RerankOutput& result) {
+  std::string text;
+  reports::write_rerank(query, result, [&](std::string_view piece) { text += piece; });
+  return text;
+}
 
 struct ReportCase {
   const char* result;  // the result as the service sends it
@@ -141,7 +151,7 @@ TEST(ReportsTest, CountAndClear) {
 }
 
 TEST(ReportsTest, Search) {
-  auto render = [](const sdk::SearchOutput& r) { return reports::render_search("hamlet", r); };
+  auto render = [](const sdk::SearchOutput& r) { return render_search("hamlet", r); };
   expect_reports<sdk::SearchOutput>(
       {
           {R"({})", "No results found.\n"},
@@ -170,7 +180,7 @@ TEST(ReportsTest, SearchRanksLineUpPastNine) {
   }
   auto result =
       openrpc::json::from_json<sdk::SearchOutput>(R"({"namespace":"n","hits":[)" + hits + "]}");
-  EXPECT_EQ(reports::render_search("q", result), "Results for: \"q\" (namespace: n)\n\n" + lines);
+  EXPECT_EQ(render_search("q", result), "Results for: \"q\" (namespace: n)\n\n" + lines);
   EXPECT_NE(lines.find("\n 9. d9 (score: 0.5000)\n10. d10 (score: 0.5000)\n"), std::string::npos);
 }
 
@@ -197,7 +207,7 @@ TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
       EXPECT_EQ(pieces[k].back(), '\n') << k;
       whole += pieces[k];
     }
-    EXPECT_EQ(whole, reports::render_search("q", result));
+    EXPECT_EQ(whole, render_search("q", result));
     EXPECT_TRUE(
         whole.starts_with("Results for: \"q\" (namespace: n)\n\n 1. doc-0 (score: 0.5000)\n"));
     EXPECT_NE(
@@ -206,13 +216,10 @@ TEST(ReportsTest, LongListsAreWrittenInPiecesOfWholeLines) {
     EXPECT_TRUE(whole.ends_with("\n10000. doc-9999 (score: 0.5000)\n"));
   };
   check();
-  // Again with the lines made on the threads of the pool (where the machine has them).
-  openrpc::WorkerPool::shared().prepare();
-  check();
 }
 
 TEST(ReportsTest, Rerank) {
-  auto render = [](const sdk::RerankOutput& r) { return reports::render_rerank("who", r); };
+  auto render = [](const sdk::RerankOutput& r) { return render_rerank("who", r); };
   expect_reports<sdk::RerankOutput>(
       {
           {R"([])", "Reranked results for: \"who\"\n\n"},

@@ -15,6 +15,23 @@ namespace views = vexa_cli::views;
 
 namespace {
 
+std::string fixed(double v, int decimals) {
+  std::string out;
+  views::append_fixed(out, v, decimals);
+  return out;
+}
+
+// The ranked line of a hit (checked JSON text) at `rank`, as the reports write it.
+std::string ranked_line(std::size_t rank, std::string_view hit) {
+  std::string scratch;
+  const views::RankedHit shown = views::ranked_hit(hit, scratch);
+  std::string line(shown.id.size() + views::kRankedLineExtra, '\0');
+  line.resize(static_cast<std::size_t>(
+      views::write_ranked_line(line.data(), views::RankText(rank), shown.id, shown.score) -
+      line.data()));
+  return line;
+}
+
 struct ViewCase {
   const char* section;  // JSON text of the section; the key looked up is "k"
   std::optional<std::int64_t> integer;
@@ -104,7 +121,7 @@ TEST(ViewsTest, FixedRoundsTheExactBinaryValue) {
   };
   for (const FixedCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(views::fixed(c.value, c.decimals), c.text);
+    EXPECT_EQ(fixed(c.value, c.decimals), c.text);
   }
 }
 
@@ -116,7 +133,7 @@ TEST(ViewsTest, TheStoredValueOf12_345LiesAboveIt) {
 }
 
 TEST(ViewsTest, FixedOfTheLargestDoubleIsWrittenInFull) {
-  std::string text = views::fixed(1.7976931348623157e308, 4);
+  std::string text = fixed(1.7976931348623157e308, 4);
   EXPECT_EQ(text.size(), 309u + 5u);
   EXPECT_EQ(text.substr(0, 6), "179769");
   EXPECT_EQ(text.substr(text.size() - 5), ".0000");
@@ -189,9 +206,7 @@ TEST(ViewsTest, RankedLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.hit);
-    std::string out;
-    views::append_ranked_hit(out, c.rank, openrpc::json::parse(c.hit));
-    EXPECT_EQ(out, c.line);
+    EXPECT_EQ(ranked_line(c.rank, c.hit), c.line);
   }
 }
 
@@ -246,6 +261,6 @@ TEST(ViewsTest, FixedAgreesWithTheStandardConversion) {
     }
     if (k % 2) v = -v;
     const int decimals = 1 + k % 4;
-    ASSERT_EQ(views::fixed(v, decimals), expected(v, decimals)) << v << " " << decimals;
+    ASSERT_EQ(fixed(v, decimals), expected(v, decimals)) << v << " " << decimals;
   }
 }

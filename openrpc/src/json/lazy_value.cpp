@@ -1,7 +1,6 @@
 #include "json/lazy_value.hpp"
 
 #include "json/writer.hpp"
-#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -67,67 +66,6 @@ const char* next_structural(const char* p, const char* last) {
   return p;
 }
 
-// A container's end is looked for on the pool's threads once this much of it has been walked on
-// one and the text goes on for long: the values of an embedding are long, nearly all else short.
-#if defined(OPENRPC_SMALL_PIECES)
-constexpr std::size_t kWalkAlone = 64;
-#else
-constexpr std::size_t kWalkAlone = 64 * 1024;
-#endif
-
-// The brackets of a piece of text, up to its first quote.
-struct Brackets {
-  const char* stop;  // the first quote, or the end of the piece
-  int change = 0;    // the depth at `stop`, from 0 at the piece's start
-  int lowest = 0;    // the lowest depth on the way
-};
-
-Brackets brackets(const char* p, const char* last) {
-  Brackets b;
-  while (true) {
-    p = next_structural(p, last);
-    if (p == last || *p == '"') break;
-    if (*p == '{' || *p == '[') {
-      ++b.change;
-    } else if (--b.change < b.lowest) {
-      b.lowest = b.change;
-    }
-    ++p;
-  }
-  b.stop = p;
-  return b;
-}
-
-// Where the walk goes on: at `at` with the depth `depth`, outside strings.
-struct WalkPlace {
-  const char* at;
-  int depth;
-};
-
-// The brackets of [p, last) counted in pieces by the pool's threads. Without strings, the depth
-// at the start of a piece is that at the start of the text plus the changes of the pieces before,
-// so the piece where it first falls to 0 holds the end, and only that piece is walked again.
-// Returns the start of that piece, or of the first that holds a quote (a string, whose brackets
-// count for nothing, so the walk must go on through it), with its depth; or `p` with `depth`
-// where the pool has no thread to spare.
-WalkPlace walk_in_pieces(const char* p, int depth, const char* last) {
-  if (WorkerPool::in_task()) return {p, depth};
-  WorkerPool& pool = WorkerPool::shared();
-  const std::size_t count = pool.pieces_for(static_cast<std::size_t>(last - p));
-  if (count < 2) return {p, depth};
-  const std::size_t length = static_cast<std::size_t>(last - p) / count;
-  std::vector<Brackets> found(count);
-  const auto start = [&](std::size_t k) { return p + k * length; };
-  const auto end = [&](std::size_t k) { return k + 1 == count ? last : start(k + 1); };
-  pool.run(count, [&](std::size_t k) { found[k] = brackets(start(k), end(k)); });
-  for (std::size_t k = 0; k < count; ++k) {
-    const bool whole = found[k].stop == end(k);
-    if (depth + found[k].lowest <= 0 || !whole) return {start(k), depth};
-    depth += found[k].change;
-  }
-  return {last, depth};  // not reached: a checked container closes before the end of its text
-}
-
 }  // namespace
 
 LazyValue::LazyValue() : owner_(null_text()), text_(*owner_) {}
@@ -148,33 +86,10 @@ LazyValues::LazyValues(const std::vector<boost::json::value>& trees) {
   }
   std::size_t start = 0;
   for (std::size_t end : ends) {
-    first_.emplace_back(text->data() + start, end - start);
+    elements_.emplace_back(text->data() + start, end - start);
     start = end;
   }
   owner_ = std::move(text);
-  size_ = first_.size();
-}
-
-LazyValues::LazyValues(std::shared_ptr<const std::string> owner, ElementTexts elements)
-    : owner_(std::move(owner)), first_(std::move(elements.first)), size_(first_.size()) {
-  for (std::vector<std::string_view>& piece : elements.more) {
-    if (piece.empty()) continue;
-    more_starts_.push_back(size_);
-    size_ += piece.size();
-    more_.push_back(std::move(piece));
-  }
-}
-
-std::string_view LazyValues::text_in_more(std::size_t i) const {
-  const std::size_t k = piece_of(i);
-  return more_[k][i - more_starts_[k]];
-}
-
-std::vector<boost::json::value> LazyValues::to_values() const {
-  std::vector<boost::json::value> out;
-  out.reserve(size_);
-  for (std::size_t i = 0; i < size_; ++i) out.push_back(parse(text(i)));
-  return out;
 }
 
 namespace checked {
@@ -183,22 +98,11 @@ namespace walk {
 
 const char* container_end(const char* p, const char* first, const char* last) {
   const bool wide = last - first >= 16;
-  // Where the rest is handed to the pool, if it is long.
-  const char* alone_until =
-      static_cast<std::size_t>(last - p) >= kWalkAlone + WorkerPool::kWorthFrom ? p + kWalkAlone
-                                                                                : last;
   int depth = 0;
   bool escaped = false;
   while (true) {
-    if (p >= alone_until) {
-      const WalkPlace place = walk_in_pieces(p, depth, last);
-      p = place.at;
-      depth = place.depth;
-      alone_until = last;
-    }
-    p = next_structural(p, alone_until);
+    p = next_structural(p, last);
     if (p == last) return last;  // not reached in checked text
-    if (p == alone_until) continue;
     const char d = *p;
     if (d == '"') {
       p = (wide ? closing_quote<true>(p + 1, last, escaped)

@@ -70,53 +70,21 @@ class LazyValues {
   // The compact texts of trees.
   LazyValues(const std::vector<boost::json::value>& trees);  // NOLINT: a list of values too
   LazyValues(std::shared_ptr<const std::string> owner, std::vector<std::string_view> elements)
-      : owner_(std::move(owner)), first_(std::move(elements)), size_(first_.size()) {}
-  LazyValues(std::shared_ptr<const std::string> owner, ElementTexts elements);
+      : owner_(std::move(owner)), elements_(std::move(elements)) {}
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return elements_.size(); }
+  bool empty() const { return elements_.empty(); }
   LazyValue operator[](std::size_t i) const { return {owner_, text(i)}; }
   LazyValue front() const { return (*this)[0]; }
   // The text of element i, valid as long as this list (or a LazyValue taken from it) lives.
-  std::string_view text(std::size_t i) const {
-    return i < first_.size() ? first_[i] : text_in_more(i);
-  }
-  // Calls f(text(i)) for each i in [from, to), in order, finding each piece once (text(i) looks
-  // up the piece of every element it is asked for).
-  template <class F>
-  void for_each_text(std::size_t from, std::size_t to, F&& f) const;
-
-  // The elements as trees.
-  std::vector<boost::json::value> to_values() const;
+  std::string_view text(std::size_t i) const { return elements_[i]; }
+  // The texts of all elements, in order.
+  std::span<const std::string_view> texts() const { return elements_; }
 
  private:
-  std::string_view text_in_more(std::size_t i) const;
-  // The piece of more_ that holds element i (past first_): the last that starts at or before it.
-  std::size_t piece_of(std::size_t i) const {
-    return static_cast<std::size_t>(std::upper_bound(more_starts_.begin(), more_starts_.end(), i) -
-                                    more_starts_.begin() - 1);
-  }
-
   std::shared_ptr<const std::string> owner_;
-  // The elements in pieces, as the reader made them: first_, then each of more_, whose first
-  // element has the index of the same place in more_starts_.
-  std::vector<std::string_view> first_;
-  std::vector<std::vector<std::string_view>> more_;
-  std::vector<std::size_t> more_starts_;
-  std::size_t size_ = 0;
+  std::vector<std::string_view> elements_;
 };
-
-template <class F>
-void LazyValues::for_each_text(std::size_t from, std::size_t to, F&& f) const {
-  std::size_t i = from;
-  for (; i < to && i < first_.size(); ++i) f(first_[i]);
-  if (i >= to) return;
-  for (std::size_t k = piece_of(i); i < to; ++k) {
-    const std::vector<std::string_view>& piece = more_[k];
-    const std::size_t end = std::min(to, more_starts_[k] + piece.size());
-    for (std::size_t j = i - more_starts_[k]; i < end; ++i, ++j) f(piece[j]);
-  }
-}
 
 // Looking into the text of a checked value (these never see text the reader has not checked).
 namespace checked {

@@ -5,7 +5,6 @@
 #include "json/utf8.hpp"
 #include "json/writer.hpp"
 #include "util/huge_pages.hpp"
-#include "util/worker_pool.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/monotonic_resource.hpp>
@@ -674,62 +673,6 @@ void Reader::skip_value() {
 
 namespace {
 
-// Large values are checked by the threads of the pool, each from a place of its own: the text
-// is cut into pieces at a ',' found by a guess (between two numbers of a long array, between
-// two objects of an array of them). A piece is checked exactly as the whole would be, from its
-// ',' to the next piece's, and the pieces count only as far as each ended exactly where the
-// next began: a wrong guess costs time, never a wrong answer.
-constexpr std::size_t kParallelFrom = WorkerPool::kWorthFrom;  // bytes of text left
-#if defined(OPENRPC_SMALL_PIECES)
-constexpr std::size_t kLongRun = 128;
-constexpr std::size_t kSeekAtMost = 64;
-#else
-// A run of numbers is cut only once this much of it has been read in one piece.
-constexpr std::size_t kLongRun = 64 * 1024;
-// A piece's first ',' is looked for this far: elements far longer are not worth cutting between.
-constexpr std::size_t kSeekAtMost = 64 * 1024;
-#endif
-
-// The ",number" items of an array from the ',' at p, until `stop` (a ','), or as far as they go
-// before it: the ',' after the last one read.
-const char* number_items(const char* p, const char* stop, const char* end) {
-  p = skip_number_run(p, stop);
-  while (p < stop && end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
-    const char* next = quick_number(p + 1, end);
-    if (!next) break;
-    p = next;
-  }
-  return p;
-}
-
-// skip_number_run for a run that may be long: as far as the ",number" items go from the ',' at
-// p, in pieces on the pool's threads once the run is long.
-const char* number_run_in_pieces(const char* p, const char* end) {
-  const char* const sample_end = p + kLongRun;
-  p = number_items(p, sample_end, end);
-  if (p < sample_end || p == end || *p != ',') return p;
-  WorkerPool& pool = WorkerPool::shared();
-  std::size_t count = pool.pieces_for(static_cast<std::size_t>(end - p));
-  if (count < 2) return p;
-  std::vector<const char*> starts{p};
-  const std::size_t length = static_cast<std::size_t>(end - p) / count;
-  for (std::size_t k = 1; k < count; ++k) {
-    const char* from = std::max(p + k * length, starts.back() + 1);
-    if (from >= end) break;
-    const void* comma = std::memchr(from, ',', static_cast<std::size_t>(end - from));
-    if (!comma) break;
-    starts.push_back(static_cast<const char*>(comma));
-  }
-  count = starts.size();
-  starts.push_back(end);
-  std::vector<const char*> reached(count);
-  pool.run(count, [&](std::size_t k) { reached[k] = number_items(starts[k], starts[k + 1], end); });
-  for (std::size_t k = 0; k + 1 < count; ++k) {
-    if (reached[k] != starts[k + 1]) return reached[k];
-  }
-  return reached[count - 1];
-}
-
 // The elements of a long array are kept in room for as many as the rest of the text could hold
 // (two bytes each at least), taken once the array has had this many: from then on the array is
 // never copied while it grows, and only the pages that the elements reach are touched (on huge
@@ -763,43 +706,31 @@ constexpr std::size_t kMostElements = 8 * 1024 * 1024;
   elements.emplace_back(first, static_cast<std::size_t>(last - first));
 }
 
-// Where quick_check stopped: past the value it read, or at the ',' where it was told to stop;
-// nullptr where it gave up.
-struct QuickEnd {
-  const char* at;
-  bool stopped;  // at the ',' of `stop`
-};
-
 // The quick check as one loop with the position in a register and three states (a value is
 // due, a value has ended, a key is due); the open brackets are a stack of their closers, of at
-// most `room`. It reads the value at p or, with `resume`, the rest of an array from the ','
-// at p, between two of its elements. With `elements`, that value is an array and the text of
-// each of its elements is kept on the way (open == 1 is inside it); it then stops at the first
-// ',' between two of its elements at or past `stop`.
-QuickEnd quick_check(std::string_view text, const char* p, int room,
-                     std::vector<std::string_view>* elements, const char* stop, bool resume) {
+// most `room`. It reads the value at p and returns the position past it, or nullptr where it
+// gives up. With `elements`, that value is an array and the text of each of its elements is
+// kept on the way (open == 1 is inside it).
+const char* quick_check(std::string_view text, const char* p, int room,
+                        std::vector<std::string_view>* elements) {
   const char* const end = text.data() + text.size();
   char closers[Reader::kMaxDepth + 1];
   int open = 0;
   const char* element = p;  // where the current element began
-  if (resume) {
-    closers[open++] = ']';
-    ++p;
-  }
   goto value;
 
 value:
   p = quick_ws(p, end);
-  if (p >= end) return {nullptr, false};
+  if (p >= end) return nullptr;
   if (elements && open == 1) element = p;
   switch (*p) {
     case '"':
       p = quick_string(text, p);
-      if (!p) return {nullptr, false};
+      if (!p) return nullptr;
       goto after;
     case '{':
     case '[': {
-      if (open >= room) return {nullptr, false};
+      if (open >= room) return nullptr;
       const char closer = static_cast<char>(*p + 2);  // '{' + 2 is '}', '[' + 2 is ']'
       p = quick_ws(p + 1, end);
       if (p < end && *p == closer) {
@@ -811,43 +742,41 @@ value:
       goto value;
     }
     case 't':
-      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return {nullptr, false};
+      if (end - p < 4 || std::memcmp(p, "true", 4) != 0) return nullptr;
       p += 4;
       goto after;
     case 'f':
-      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return {nullptr, false};
+      if (end - p < 5 || std::memcmp(p, "false", 5) != 0) return nullptr;
       p += 5;
       goto after;
     case 'n':
-      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return {nullptr, false};
+      if (end - p < 4 || std::memcmp(p, "null", 4) != 0) return nullptr;
       p += 4;
       goto after;
     default:
       p = quick_number(p, end);
-      if (!p) return {nullptr, false};
+      if (!p) return nullptr;
       // Long arrays of numbers (embeddings) stay in this loop from one number to the next.
       if (open != 0 && closers[open - 1] == ']') {
         if (elements && open == 1) {
-          while (end - p >= 2 && *p == ',' && p < stop && (is_digit(p[1]) || p[1] == '-')) {
+          while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
             keep_element(*elements, element, p, end);
             element = p + 1;
             p = quick_number(p + 1, end);
-            if (!p) return {nullptr, false};
+            if (!p) return nullptr;
           }
         } else {
           while (end - p >= 2 && *p == ',' && (is_digit(p[1]) || p[1] == '-')) {
             if (end - p > 64) {
               // Many at once; the loop's test then looks at the ',' it stopped at.
-              const char* run = static_cast<std::size_t>(end - p) < kParallelFrom
-                                    ? skip_number_run(p, end)
-                                    : number_run_in_pieces(p, end);
+              const char* run = skip_number_run(p, end);
               if (run != p) {
                 p = run;
                 continue;
               }
             }
             p = quick_number(p + 1, end);
-            if (!p) return {nullptr, false};
+            if (!p) return nullptr;
           }
         }
       }
@@ -855,57 +784,39 @@ value:
   }
 
 after:
-  if (open == 0) return {p, false};
+  if (open == 0) return p;
   if (elements && open == 1) {
     keep_element(*elements, element, p, end);
   }
   p = quick_ws(p, end);
-  if (p >= end) return {nullptr, false};
+  if (p >= end) return nullptr;
   if (*p == ',') {
-    if (elements && open == 1 && p >= stop) return {p, true};
     ++p;
     if (closers[open - 1] == '}') goto key;
     goto value;
   }
-  if (*p != closers[open - 1]) return {nullptr, false};
+  if (*p != closers[open - 1]) return nullptr;
   ++p;
   --open;
   goto after;
 
 key:
   p = quick_ws(p, end);
-  if (p >= end || *p != '"') return {nullptr, false};
+  if (p >= end || *p != '"') return nullptr;
   p = quick_string(text, p);
-  if (!p) return {nullptr, false};
+  if (!p) return nullptr;
   p = quick_ws(p, end);
-  if (p >= end || *p != ':') return {nullptr, false};
+  if (p >= end || *p != ':') return nullptr;
   ++p;
   goto value;
-}
-
-// The first ',' in [p, last) that lies between a '}' and a '{' (white space around it
-// allowed), or nullptr.
-const char* object_separator(const char* p, const char* last, const char* end) {
-  while (true) {
-    p = static_cast<const char*>(std::memchr(p, '}', static_cast<std::size_t>(last - p)));
-    if (!p) return nullptr;
-    ++p;
-    while (p < last && is_ws(*p)) ++p;
-    if (p >= last) return nullptr;
-    if (*p != ',') continue;
-    const char* after = p + 1;
-    while (after < end && is_ws(*after)) ++after;
-    if (after < end && *after == '{') return p;
-  }
 }
 
 }  // namespace
 
 bool Reader::skip_plain_value(std::vector<std::string_view>* elements) {
-  const QuickEnd quick = quick_check(text_, text_.data() + pos_, kMaxDepth - depth_, elements,
-                                     text_.data() + text_.size(), false);
-  if (!quick.at) return false;
-  pos_ = static_cast<std::size_t>(quick.at - text_.data());
+  const char* const end = quick_check(text_, text_.data() + pos_, kMaxDepth - depth_, elements);
+  if (!end) return false;
+  pos_ = static_cast<std::size_t>(end - text_.data());
   first_ = false;
   return true;
 }
@@ -915,83 +826,6 @@ bool Reader::skip_plain_elements(std::vector<std::string_view>& elements) {
   if (skip_plain_value(&elements)) return true;
   elements.resize(kept);
   return false;
-}
-
-bool Reader::skip_elements_in_pieces(ElementTexts& elements) {
-  WorkerPool& pool = WorkerPool::shared();
-  const char* const first = text_.data() + pos_;  // the '['
-  const char* const end = text_.data() + text_.size();
-  std::size_t count = pool.pieces_for(static_cast<std::size_t>(end - first));
-  if (count < 2) return false;
-  const char* head = quick_ws(first + 1, end);
-  if (head >= end || *head != '{') return false;  // only arrays of objects are cut
-  // starts[k]: the ',' where piece k begins (the '[' for the first).
-  std::vector<const char*> starts{first};
-  const std::size_t length = static_cast<std::size_t>(end - first) / count;
-  for (std::size_t k = 1; k < count; ++k) {
-    const char* from = std::max(first + k * length, starts.back() + 1);
-    if (from >= end) break;
-    const char* separator = object_separator(
-        from, from + std::min(static_cast<std::size_t>(end - from), kSeekAtMost), end);
-    if (!separator) break;
-    starts.push_back(separator);
-  }
-  count = starts.size();
-  if (count < 2) return false;
-  starts.push_back(end);
-  std::vector<QuickEnd> ends(count, QuickEnd{nullptr, false});
-  // Each piece's vector is reserved here, for elements of 8 bytes (only the pages written to
-  // count): memory taken on the other threads would cost them the allocator's setup for a new
-  // thread, which stops every thread of the process while it maps its memory.
-  std::vector<std::vector<std::string_view>> found(count);
-  try {
-    for (std::size_t k = 0; k < count; ++k) {
-      found[k].reserve(static_cast<std::size_t>(starts[k + 1] - starts[k]) / 8);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  } catch (const std::length_error&) {
-    return false;
-  }
-  const int room = kMaxDepth - depth_;
-  pool.run(count, [&](std::size_t k) {
-    try {
-      // Filled here and moved back at the end: vectors side by side in `found` would share a
-      // cache line between the threads, at every element.
-      std::vector<std::string_view> piece = std::move(found[k]);
-      ends[k] = quick_check(text_, starts[k], room, &piece, starts[k + 1], k != 0);
-      found[k] = std::move(piece);
-    } catch (...) {
-      // Out of memory: read again in one piece, which fails as it must. Nothing may leave a
-      // task.
-      ends[k] = {nullptr, false};
-    }
-  });
-  const std::size_t kept = elements.first.size();
-  const std::size_t kept_more = elements.more.size();
-  const auto give_up = [&] {
-    elements.first.resize(kept);
-    elements.more.resize(kept_more);
-    return false;
-  };
-  // Piece k counts when it stopped at the next piece's ',' or closed the array.
-  for (std::size_t k = 0; k < count; ++k) {
-    const QuickEnd& piece = ends[k];
-    if (!piece.at || (piece.stopped && piece.at != starts[k + 1])) return give_up();
-    if (k == 0 && elements.first.empty()) {
-      elements.first = std::move(found[0]);
-    } else if (k == 0) {
-      elements.first.insert(elements.first.end(), found[0].begin(), found[0].end());
-    } else {
-      elements.more.push_back(std::move(found[k]));
-    }
-    if (!piece.stopped) {
-      pos_ = static_cast<std::size_t>(piece.at - text_.data());
-      first_ = false;
-      return true;
-    }
-  }
-  return give_up();
 }
 
 void Reader::skip_value_exactly() {

@@ -36,13 +36,6 @@ class JsonError : public std::runtime_error {
   std::size_t column_;
 };
 
-// The texts of an array's elements, in order: those of `first`, then those of each of `more`
-// (pieces read on other threads, kept where they were made instead of copied together).
-struct ElementTexts {
-  std::vector<std::string_view> first;
-  std::vector<std::vector<std::string_view>> more;
-};
-
 class Reader {
  public:
   // Nesting up to this many arrays and objects is read; one level deeper is a fault.
@@ -86,11 +79,6 @@ class Reader {
   // consumed and `elements` as it was, for anything the quick check gives up on (faults
   // included), which reading the elements one by one then describes.
   bool skip_plain_elements(std::vector<std::string_view>& elements);
-  // The same for a large array of objects, in pieces on the threads of the worker pool, each
-  // piece's texts in `elements` as they were made; false with nothing consumed (and `elements`
-  // as it was) where the array is not one to cut or anything else is found, which
-  // skip_plain_elements then reads in one piece.
-  bool skip_elements_in_pieces(ElementTexts& elements);
 
   // Object walking for record readers. begin_object consumes '{' (the caller checked peek()).
   void begin_object();

@@ -105,23 +105,6 @@ struct Codec<boost::json::value> {
   static boost::json::value read(Reader& r) { return r.read_value(); }
 };
 
-// A value kept as its place in the text, to be read later (for example once its type is known).
-struct RawValue {
-  std::string_view text;   // the value's own text
-  std::size_t offset = 0;  // where it starts in the whole text
-};
-
-template <>
-struct Codec<RawValue> {
-  static void write(std::string& out, const RawValue& v) { out += v.text; }
-  static RawValue read(Reader& r) {
-    r.peek();
-    const std::size_t start = r.offset();
-    r.skip_value();
-    return {r.text().substr(start, r.offset() - start), start};
-  }
-};
-
 // Any JSON value, checked in full and kept as its text.
 template <>
 struct Codec<LazyValue> {
@@ -154,29 +137,24 @@ struct Codec<LazyValues> {
   static LazyValues read(Reader& r) {
     if (r.peek() != '[') r.fail_invalid_type("a sequence");
     const std::size_t start = r.offset();
-    ElementTexts elements;
-    if (!r.skip_elements_in_pieces(elements)) {
-      if (!r.skip_plain_elements(elements.first)) {
-        // One by one, as exactly as faults need.
-        r.begin_array();
-        while (r.next_element()) {
-          r.peek();
-          const std::size_t at = r.offset();
-          r.skip_value();
-          elements.first.push_back(r.text().substr(at, r.offset() - at));
-        }
+    std::vector<std::string_view> elements;
+    if (!r.skip_plain_elements(elements)) {
+      // One by one, as exactly as faults need.
+      r.begin_array();
+      while (r.next_element()) {
+        r.peek();
+        const std::size_t at = r.offset();
+        r.skip_value();
+        elements.push_back(r.text().substr(at, r.offset() - at));
       }
     }
     if (r.owner()) return LazyValues(r.owner(), std::move(elements));
     // Without an owner the array's text is copied and the elements moved into the copy.
     auto copy = std::make_shared<const std::string>(r.text().substr(start, r.offset() - start));
     const char* base = r.text().data() + start;
-    const auto move = [&](std::vector<std::string_view>& piece) {
-      for (std::string_view& e : piece)
-        e = std::string_view(copy->data() + (e.data() - base), e.size());
-    };
-    move(elements.first);
-    for (std::vector<std::string_view>& piece : elements.more) move(piece);
+    for (std::string_view& e : elements) {
+      e = std::string_view(copy->data() + (e.data() - base), e.size());
+    }
     return LazyValues(std::move(copy), std::move(elements));
   }
 };

@@ -10,12 +10,4 @@ void check_response_utf8(std::string_view body) {
   }
 }
 
-JsonRpcResponse parse_rpc_envelope(std::string_view body) {
-  try {
-    return json::from_json<JsonRpcResponse>(body);
-  } catch (const json::JsonError& e) {
-    throw OpenRpcError::deserialization(std::string("Failed to parse response: ") + e.what());
-  }
-}
-
 }  // namespace openrpc

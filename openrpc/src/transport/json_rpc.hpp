@@ -41,23 +41,6 @@ struct JsonRpcError {
   }
 };
 
-// The envelope of a response. The result is kept as its place in the body, so that it is read
-// once, straight into the result record, after the error check.
-struct JsonRpcResponse {
-  std::string jsonrpc;
-  std::optional<json::RawValue> result;  // absent when missing or null
-  std::optional<JsonRpcError> error;
-  std::uint64_t id = 0;
-
-  static constexpr std::string_view record_name = "JsonRpcResponse";
-  static constexpr auto fields() {
-    return std::tuple{json::field("jsonrpc", &JsonRpcResponse::jsonrpc),
-                      json::field("result", &JsonRpcResponse::result),
-                      json::field("error", &JsonRpcResponse::error),
-                      json::field("id", &JsonRpcResponse::id)};
-  }
-};
-
 // The result of a response, decoded while the envelope is read: the record, or the fault that
 // decoding it met. The fault waits until the envelope is known to be sound and to carry no
 // error; a syntax fault inside the result is the envelope's own.
@@ -108,11 +91,8 @@ struct JsonRpcResponseOf {
   }
 };
 
-// Step 2 of decoding: the whole body as one response object.
-// Throws OpenRpcError (Deserialization, "Failed to parse response: ...").
-JsonRpcResponse parse_rpc_envelope(std::string_view body);
-
-// Step 1: throws OpenRpcError (Deserialization, "Response is not valid UTF-8: ...").
+// Throws OpenRpcError (Deserialization, "Response is not valid UTF-8: ...") for a body that is
+// not valid UTF-8.
 void check_response_utf8(std::string_view body);
 
 // Writes the request as compact JSON.
@@ -121,8 +101,10 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
   return json::to_json(request);
 }
 
-// Steps 1 to 5 on the body, in one pass over it. Values that the record keeps as text
-// (json::LazyValue) point into `owner` when one is given.
+// Decodes a response body into the result record R, in one pass over it: the body must be one
+// JSON-RPC response object; its "error" wins over its "result"; a response with neither fails;
+// and the result must fit R. Values that the record keeps as text (json::LazyValue) point into
+// `owner` when one is given.
 template <class R>
 R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner) {
   JsonRpcResponseOf<R> envelope;

@@ -1,7 +1,6 @@
 #include "transport/response_parser.hpp"
 
 #include "util/huge_pages.hpp"
-#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,9 +36,6 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
     const auto length = static_cast<std::size_t>(std::min(*content_length, kMaxReserve));
     body_.reserve(huge_page_block(length + 1) - 1);  // a string allocates one more, for its '\0'
     advise_huge_pages(body_.data(), body_.capacity());
-    // Started on another thread while the body arrives, the pool's threads are ready once it
-    // is in, and the receiver does not stop for them.
-    if (*content_length >= WorkerPool::kWorthFrom) WorkerPool::shared().prepare_soon();
     return std::size_t{0};
   });
 }
@@ -48,9 +44,6 @@ std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
   return guarded(ec, [&] {
     const std::size_t capacity = body_.capacity();
     body_.append(body.data(), body.size());
-    if (body_.size() >= WorkerPool::kWorthFrom && capacity < WorkerPool::kWorthFrom) {
-      WorkerPool::shared().prepare_soon();  // a large body without a declared length
-    }
     // A body without a declared length grows geometrically; each new buffer is advised too.
     if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
     return body.size();

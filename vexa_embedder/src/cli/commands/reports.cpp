@@ -2,10 +2,8 @@
 
 #include "cli/commands/views.hpp"
 #include "json/writer.hpp"
-#include "util/worker_pool.hpp"
 
 #include <algorithm>
-#include <functional>
 #include <optional>
 
 namespace vexa_cli::reports {
@@ -138,51 +136,30 @@ std::string render_clear(const sdk::IndexClearOutput& result) {
 
 namespace {
 
-// Long lists are made in blocks of this many lines, on the threads of the worker pool where it
-// has them, and written in order as each block is done: a list never sits whole in memory.
-constexpr std::size_t kBlockLines = 3072;
+// A long list reaches the sink in pieces of at least this many bytes, each of whole lines, so
+// that it never sits whole in memory.
+constexpr std::size_t kPieceBytes = 64 * 1024;
 
-// Room for `lines` lines where ids are short, as they mostly are.
-constexpr std::size_t lines_room(std::size_t lines) {
-  return lines * 40 + views::kRankedLineExtra;
-}
-
-// Appends the lines of elements [from, to) to `text`.
-void make_lines(std::string& text, const sdk::LazyValues& elements, std::size_t from,
-                std::size_t to) {
+// `heading`, then a line for each element.
+void write_ranked(std::string heading, const sdk::LazyValues& elements, const Sink& sink) {
+  std::string text = std::move(heading);
   std::size_t used = text.size();
-  text.resize(std::max(text.capacity(), used + lines_room(to - from)));
+  text.resize(std::max(text.capacity(), kPieceBytes + 64 + views::kRankedLineExtra));
   std::string scratch;
-  views::RankText rank(from + 1);
-  elements.for_each_text(from, to, [&](std::string_view element) {
+  views::RankText rank(1);
+  for (const std::string_view element : elements.texts()) {
     const views::RankedHit hit = views::ranked_hit(element, scratch);
     const std::size_t room = hit.id.size() + views::kRankedLineExtra;
-    if (text.size() - used < room) text.resize(std::max(2 * text.size(), used + room));
+    if (text.size() - used < room) text.resize(used + room);
     used = static_cast<std::size_t>(
         views::write_ranked_line(text.data() + used, rank, hit.id, hit.score) - text.data());
     rank.next();
-  });
-  text.resize(used);
-}
-
-// `heading` goes first (in the first block, which an empty list has too), then a line for each
-// element.
-void write_ranked(std::string heading, const sdk::LazyValues& elements, const Sink& sink) {
-  const std::size_t count = elements.size();
-  const std::size_t blocks = std::max<std::size_t>(1, (count + kBlockLines - 1) / kBlockLines);
-  openrpc::make_in_order(
-      openrpc::WorkerPool::shared(), blocks, lines_room(kBlockLines),
-      [&](std::size_t block, std::string& text) {
-        if (block == 0) text += heading;
-        make_lines(text, elements, block * kBlockLines, std::min(count, (block + 1) * kBlockLines));
-      },
-      [&](std::size_t, const std::string& text) { sink(text); });
-}
-
-std::string collect(const std::function<void(const Sink&)>& write) {
-  std::string text;
-  write([&](std::string_view piece) { text += piece; });
-  return text;
+    if (used >= kPieceBytes) {
+      sink(std::string_view(text.data(), used));
+      used = 0;
+    }
+  }
+  sink(std::string_view(text.data(), used));
 }
 
 }  // namespace
@@ -200,19 +177,11 @@ void write_search(std::string_view query, const sdk::SearchOutput& result, const
   write_ranked(std::move(out), *result.hits, sink);
 }
 
-std::string render_search(std::string_view query, const sdk::SearchOutput& result) {
-  return collect([&](const Sink& sink) { write_search(query, result, sink); });
-}
-
 void write_rerank(std::string_view query, const sdk::RerankOutput& result, const Sink& sink) {
   std::string out = "Reranked results for: \"";
   out += query;
   out += "\"\n\n";
   write_ranked(std::move(out), result, sink);
-}
-
-std::string render_rerank(std::string_view query, const sdk::RerankOutput& result) {
-  return collect([&](const Sink& sink) { write_rerank(query, result, sink); });
 }
 
 // ---- embedding and namespaces ----------------------------------------------------------------

@@ -29,9 +29,7 @@ inline constexpr std::string_view kCancelled = "Cancelled.\n";
 // Receives a long report piece by piece, in order.
 using Sink = std::function<void(std::string_view)>;
 
-std::string render_search(std::string_view query, const sdk::SearchOutput& result);
 void write_search(std::string_view query, const sdk::SearchOutput& result, const Sink& sink);
-std::string render_rerank(std::string_view query, const sdk::RerankOutput& result);
 void write_rerank(std::string_view query, const sdk::RerankOutput& result, const Sink& sink);
 
 std::string render_embed(const sdk::EmbedOutput& result);

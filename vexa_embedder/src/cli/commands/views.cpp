@@ -209,12 +209,6 @@ void append_padded(std::string& out, std::int64_t v, int width) {
   out.append(digits, length);
 }
 
-std::string fixed(double v, int decimals) {
-  std::string out;
-  append_fixed(out, v, decimals);
-  return out;
-}
-
 RankText::RankText(std::size_t rank) {
   chars_.fill(' ');
   char digits[24];
@@ -234,10 +228,6 @@ void RankText::next() {
   }
 }
 
-char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score) {
-  return write_ranked_line(p, RankText(rank), id, score);
-}
-
 char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score) {
   const std::string_view shown = rank.text();
   std::memcpy(p, shown.data(), shown.size());
@@ -249,13 +239,6 @@ char* write_ranked_line(char* p, const RankText& rank, std::string_view id, doub
   char* const end = write_fixed_small<4>(p, score);
   p = end ? end : write_fixed(p, score, 4);
   return write_text(p, ")\n");
-}
-
-void append_ranked_line(std::string& out, std::size_t rank, std::string_view id, double score) {
-  const std::size_t old = out.size();
-  out.resize(old + id.size() + kRankedLineExtra);
-  char* const end = write_ranked_line(out.data() + old, rank, id, score);
-  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
@@ -272,12 +255,6 @@ RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
       id ? checked::string(*id, scratch) : std::nullopt;
   const std::optional<double> shown_score = score ? checked::number(*score) : std::nullopt;
   return {shown_id.value_or("?"), shown_score.value_or(0.0)};
-}
-
-void append_ranked_hit(std::string& out, std::size_t rank, std::string_view hit) {
-  std::string scratch;
-  const RankedHit shown = ranked_hit(hit, scratch);
-  append_ranked_line(out, rank, shown.id, shown.score);
 }
 
 }  // namespace vexa_cli::views

@@ -59,17 +59,9 @@ void append_fixed(std::string& out, double v, int decimals);
 // Appends `v` right-aligned in a field of `width` characters (wider numbers in full).
 void append_padded(std::string& out, std::int64_t v, int width);
 
-std::string fixed(double v, int decimals);
-
-// One line of a ranked list: "{rank:>2}. {id} (score: {score:.4})\n", the rank 1-based.
-void append_ranked_line(std::string& out, std::size_t rank, std::string_view id, double score);
 // The most bytes a ranked line takes besides its id: a rank of 20 digits, a score of 315 (the
 // largest double in full) and the words around them.
 inline constexpr std::size_t kRankedLineExtra = 20 + 2 + 9 + 315 + 2;
-// Writes the ranked line at `p`, which has room for id.size() + kRankedLineExtra bytes, and
-// returns its end.
-char* write_ranked_line(char* p, std::size_t rank, std::string_view id, double score);
-
 // The rank of a ranked line as it is shown, counted up one at a time: cheaper than writing
 // each rank of a long list anew.
 class RankText {
@@ -87,7 +79,8 @@ class RankText {
   std::array<char, kChars> chars_;
   std::size_t first_;  // where the digits begin
 };
-// The same line with the rank as its text.
+// Writes one line of a ranked list, "{rank:>2}. {id} (score: {score:.4})\n", at `p`, which has
+// room for id.size() + kRankedLineExtra bytes, and returns its end.
 char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score);
 
 // What the ranked line of a hit or rerank element (checked JSON text) shows: its "id" when a
@@ -98,11 +91,5 @@ struct RankedHit {
   double score;
 };
 RankedHit ranked_hit(std::string_view hit, std::string& scratch);
-
-// The ranked line of a hit.
-void append_ranked_hit(std::string& out, std::size_t rank, std::string_view hit);
-inline void append_ranked_hit(std::string& out, std::size_t rank, const LazyValue& hit) {
-  append_ranked_hit(out, rank, hit.text());
-}
 
 }  // namespace vexa_cli::views

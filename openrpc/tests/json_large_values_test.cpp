@@ -1,11 +1,11 @@
-// Large arrays are checked in pieces on the worker pool's threads. Whatever the text, the pieces
-// must give exactly what checking it in one piece gives, or give up.
+// Large values: long arrays of objects (search hits) and of numbers (embeddings), read by the
+// quick check with their elements kept, must give exactly what the exact reading and the tree
+// give, and leave every fault to the exact reading.
 
 #include "json/lazy_value.hpp"
 #include "json/reader.hpp"
 #include "json/record.hpp"
 #include "json_test_help.hpp"
-#include "util/worker_pool.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +19,8 @@ namespace json = openrpc::json;
 
 namespace {
 
-class Pieces : public ::testing::Test {
- protected:
-  // The process's pool, which the reader uses: with at least two threads, so that the pieces
-  // are really read apart where the machine has more than one processor.
-  void SetUp() override { openrpc::WorkerPool::shared().prepare(); }
-};
-
-// Past the size from which a text is cut into pieces.
-constexpr std::size_t kLarge = openrpc::WorkerPool::kWorthFrom + 2 * 1024 * 1024;
+// Past the number of elements from which a kept array reserves room for the rest of the text.
+constexpr std::size_t kLarge = 2 * 1024 * 1024;
 
 std::string hit(std::size_t i, std::string_view text = "passage") {
   return R"({"id":"doc-)" + std::to_string(i) + R"(","score":0.)" + std::to_string(i % 1000) +
@@ -46,50 +39,32 @@ std::string hits(const std::function<std::string(std::size_t)>& make,
   return text + "]";
 }
 
-std::vector<std::string_view> flat(const json::ElementTexts& elements) {
-  std::vector<std::string_view> all = elements.first;
-  for (const auto& piece : elements.more) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
-}
-
 struct Outcome {
   bool read;
   std::vector<std::string_view> elements;
   std::size_t offset;
 };
 
-Outcome in_pieces(std::string_view text) {
-  json::Reader reader(text);
-  json::ElementTexts elements;
-  const bool read = reader.skip_elements_in_pieces(elements);
-  return {read, flat(elements), reader.offset()};
-}
-
-Outcome in_one_piece(std::string_view text) {
+Outcome quickly(std::string_view text) {
   json::Reader reader(text);
   std::vector<std::string_view> elements;
   const bool read = reader.skip_plain_elements(elements);
   return {read, elements, reader.offset()};
 }
 
-TEST_F(Pieces, ArraysReadAsInOnePiece) {
+TEST(LargeValues, ArraysKeepEveryElementAsTheTreeHasIt) {
   struct Case {
     const char* name;
     std::string text;
-    bool cut;  // the pieces are expected to be read (on a machine with two processors or more)
   };
   const Case cases[] = {
-      {"plain", hits([](std::size_t i) { return hit(i); }), true},
-      {"white space", hits([](std::size_t i) { return hit(i); }, " ,\n\t "), true},
-      // What the cuts look for, inside strings: a wrong guess, or one that happens to be right.
-      {"separators in strings",
-       hits([](std::size_t i) { return hit(i, i % 101 ? "p" : R"(a },{ b } , {\"c\":1})"); }),
-       false},
+      {"plain", hits([](std::size_t i) { return hit(i); })},
+      {"white space", hits([](std::size_t i) { return hit(i); }, " ,\n\t ")},
+      {"brackets in strings",
+       hits([](std::size_t i) { return hit(i, i % 101 ? "p" : R"(a },{ b } , {\"c\":1})"); })},
       {"nested", hits([](std::size_t i) {
          return R"({"id":"n)" + std::to_string(i) + R"(","m":{"a":[1,{"b":[]}],"c":{}}})";
-       }),
-       true},
-      // Long runs of numbers inside the elements, which are not cut again inside a piece.
+       })},
       {"numbers inside", hits([](std::size_t i) {
          std::string values;
          for (int k = 0; k < 12000; ++k) {
@@ -97,36 +72,26 @@ TEST_F(Pieces, ArraysReadAsInOnePiece) {
            values.append(std::to_string(k)).append(".25");
          }
          return R"({"id":"v)" + std::to_string(i) + R"(","values":[)" + values + "]}";
-       }),
-       true},
-      // The array ends early; objects follow in another member.
-      {"ends early",
-       R"({"hits":[)" + hit(1) + "," + hit(2) + R"(],"more":)" +
-           hits([](std::size_t i) { return hit(i); }) + "}",
-       false},
+       })},
   };
   for (const Case& c : cases) {
-    std::string_view text = c.text;
-    if (text.front() == '{') text.remove_prefix(text.find('['));  // at the array
-    const Outcome one = in_one_piece(text);
-    ASSERT_TRUE(one.read) << c.name;
-    const Outcome pieces = in_pieces(text);
-    if (c.cut && openrpc::WorkerPool::shared().size() > 1) {
-      EXPECT_TRUE(pieces.read) << c.name;
+    SCOPED_TRACE(c.name);
+    const Outcome read = quickly(c.text);
+    ASSERT_TRUE(read.read);
+    EXPECT_EQ(read.offset, c.text.size());
+    const json::value tree = json::parse(c.text);
+    ASSERT_EQ(read.elements.size(), tree.as_array().size());
+    for (std::size_t i = 0; i < read.elements.size(); i += 97) {
+      ASSERT_EQ(json::parse(read.elements[i]), tree.as_array()[i]) << i;
     }
-    if (!pieces.read) continue;
-    EXPECT_EQ(pieces.offset, one.offset) << c.name;
-    ASSERT_EQ(pieces.elements.size(), one.elements.size()) << c.name;
-    for (std::size_t i = 0; i < one.elements.size(); ++i) {
-      ASSERT_EQ(pieces.elements[i], one.elements[i]) << c.name << " element " << i;
-      ASSERT_EQ(pieces.elements[i].data(), one.elements[i].data()) << c.name << " element " << i;
-    }
+    EXPECT_EQ(read.elements.back().data() + read.elements.back().size() + 1,
+              c.text.data() + c.text.size());
   }
 }
 
-TEST_F(Pieces, FaultsAreLeftToTheExactReading) {
+TEST(LargeValues, FaultsAreLeftToTheExactReading) {
   const std::string plain = hits([](std::size_t i) { return hit(i); });
-  // A fault in each eighth of the text, where the pieces begin and between.
+  // A fault in each eighth of the text.
   for (std::size_t eighth = 0; eighth < 8; ++eighth) {
     const std::size_t at = plain.find("},{", plain.size() * eighth / 8 + 10);
     ASSERT_NE(at, std::string::npos);
@@ -139,20 +104,22 @@ TEST_F(Pieces, FaultsAreLeftToTheExactReading) {
         plain.substr(0, at + 1) + ",[" + std::string(130, '[') + plain.substr(at + 1),  // deep
     };
     for (const std::string& text : faults) {
-      EXPECT_FALSE(in_one_piece(text).read);
-      const Outcome pieces = in_pieces(text);
-      EXPECT_FALSE(pieces.read) << "fault near " << at;
-      EXPECT_TRUE(pieces.elements.empty());
-      EXPECT_EQ(pieces.offset, 0u);
+      const Outcome read = quickly(text);
+      EXPECT_FALSE(read.read) << "fault near " << at;
+      EXPECT_TRUE(read.elements.empty());
+      EXPECT_EQ(read.offset, 0u);
+      // The record reading then describes the fault as the tree reader does.
+      EXPECT_EQ(json_test::skip_outcome(text), json_test::tree_outcome(text));
+      EXPECT_NE(json_test::skip_outcome(text), "accepted");
     }
   }
 }
 
 using json_test::Listing;
 
-// A record with a large array, read as a response body is: the array in pieces, each element a
-// view into the body (or into a copy of the array, without the body's ownership).
-TEST_F(Pieces, ElementsOfEveryPieceAreThere) {
+// A record with a large array, read as a response body is: each element a view into the body
+// (or into a copy of the array, without the body's ownership).
+TEST(LargeValues, ElementsAreViewsIntoTheBody) {
   const std::string array = hits([](std::size_t i) { return hit(i); });
   const auto body = std::make_shared<const std::string>(R"({"hits":)" + array + "}");
   for (bool owned : {true, false}) {
@@ -161,7 +128,7 @@ TEST_F(Pieces, ElementsOfEveryPieceAreThere) {
     const auto listing = json::Codec<Listing>::read(reader);
     reader.expect_end();
     ASSERT_TRUE(listing.hits);
-    const Outcome one = in_one_piece(array);
+    const Outcome one = quickly(array);
     ASSERT_EQ(listing.hits->size(), one.elements.size());
     for (std::size_t i = 0; i < one.elements.size(); ++i) {
       ASSERT_EQ(listing.hits->text(i), one.elements[i]) << i;
@@ -175,33 +142,7 @@ TEST_F(Pieces, ElementsOfEveryPieceAreThere) {
   }
 }
 
-TEST(LazyValues, ElementsInSeveralPieces) {
-  const auto owner = std::make_shared<const std::string>(R"(1 "b" [3] {"d":4} 5)");
-  const std::string_view t = *owner;
-  json::ElementTexts elements;
-  elements.first = {t.substr(0, 1)};
-  elements.more = {{t.substr(2, 3), t.substr(6, 3)}, {}, {t.substr(10, 7)}, {t.substr(18, 1)}};
-  const json::LazyValues values(owner, std::move(elements));
-  ASSERT_EQ(values.size(), 5u);
-  const std::vector<std::string_view> expected = {"1", R"("b")", "[3]", R"({"d":4})", "5"};
-  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(values.text(i), expected[i]) << i;
-  // Every range, within a piece, across pieces (the empty one between them included) and empty.
-  for (std::size_t from = 0; from <= expected.size(); ++from) {
-    for (std::size_t to = from; to <= expected.size(); ++to) {
-      std::vector<std::string_view> walked;
-      values.for_each_text(from, to, [&](std::string_view text) { walked.push_back(text); });
-      EXPECT_EQ(walked,
-                std::vector<std::string_view>(expected.begin() + from, expected.begin() + to))
-          << from << ".." << to;
-    }
-  }
-  EXPECT_EQ(values.to_values(),
-            (std::vector<json::value>{1, "b", json::parse("[3]"), json::parse(R"({"d":4})"), 5}));
-  EXPECT_FALSE(values.empty());
-  EXPECT_TRUE(json::LazyValues(owner, json::ElementTexts{}).empty());
-}
-
-// Long arrays of numbers are checked in pieces too, inside any value.
+// Long arrays of plain numbers, inside any value.
 std::string numbers(std::size_t count) {
   std::string text;
   for (std::size_t i = 0; i < count; ++i) {
@@ -211,19 +152,20 @@ std::string numbers(std::size_t count) {
   return text;
 }
 
-// Skipped (in pieces) as the tree reader, which reads in one piece, reads it.
+// Skipped as the tree reader reads it.
 std::string skip_fault(const std::string& text) {
   const std::string outcome = json_test::skip_outcome(text);
   EXPECT_EQ(outcome, json_test::tree_outcome(text));
   return outcome;
 }
 
-TEST_F(Pieces, NumberRuns) {
+TEST(LargeValues, NumberRuns) {
   const std::string values = numbers(kLarge / 15);
   const std::string head = R"({"embeddings":[{"values":[)";
   const std::string whole = head + values + "]}]}";
   EXPECT_EQ(skip_fault(whole), "accepted");
-  // Numbers the pieces leave to the loop, and the run ending early, before more numbers.
+  // Numbers the run of plain numbers leaves to the loop, and the run ending early, before more
+  // numbers.
   std::string odd = values;
   for (std::size_t at = 1000; at < odd.size(); at += odd.size() / 11) {
     at = odd.find(',', at);
@@ -267,10 +209,9 @@ TEST_F(Pieces, NumberRuns) {
   }
 }
 
-// The end of a long array or object is looked for in pieces too. Wherever it ends (in which
-// piece, inside brackets opened in another, after strings that hold brackets), the members are
-// those of one walk.
-TEST_F(Pieces, LongValuesAreWalkedInPieces) {
+// The walks over checked text find the end of a long array or object wherever it ends (inside
+// brackets opened long before, after strings that hold brackets).
+TEST(LargeValues, LongValuesAreWalkedToTheirEnd) {
   const std::string run = numbers(kLarge / 15);
   // `run` with `inside` put in at eleven places.
   const auto sprinkled = [&](std::string_view inside) {
@@ -288,7 +229,7 @@ TEST_F(Pieces, LongValuesAreWalkedInPieces) {
   };
   std::vector<Case> cases = {
       {"numbers", "[" + run + "]", "7"},
-      {"nested across pieces", "[1,[" + run + "],[[2]]," + run + "]", "[" + run + "]"},
+      {"nested", "[1,[" + run + "],[[2]]," + run + "]", "[" + run + "]"},
       {"empty containers", "[" + sprinkled("[],{},[[]]") + "]", "{}"},
       {"strings with brackets", "[" + sprinkled(R"("]\"[","}{")") + "]", R"("]")"},
       {"objects", "[" + sprinkled(R"({"k":[1,{"l":"]"}]})") + "]", "null"},
