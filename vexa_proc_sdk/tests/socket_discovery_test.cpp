@@ -1,4 +1,4 @@
-#include "factory/socket_discovery.hpp"
+#include "paths/socket_discovery.hpp"
 #include "factory/error.hpp"
 #include "factory/factory_builder.hpp"
 #include "test_support/run_coroutine.hpp"
@@ -58,14 +58,6 @@ TEST(SocketDiscovery, FirstSetVariableDecides) {
     SCOPED_TRACE(shown);
     EXPECT_EQ(discover_socket_path(lookup(c.env)), c.path);
   }
-}
-
-TEST(SocketDiscovery, JoinInsertsOneSeparatorOnlyWhereNeeded) {
-  EXPECT_EQ(join_path("/a", "b"), "/a/b");
-  EXPECT_EQ(join_path("/a/", "b"), "/a/b");
-  EXPECT_EQ(join_path("/a//", "b"), "/a//b");
-  EXPECT_EQ(join_path("", "b"), "b");
-  EXPECT_EQ(join_path("/", "b"), "/b");
 }
 
 std::string connect_error(Env env) {

@@ -1,6 +1,8 @@
 #pragma once
 // Where the stand-ins listen, found the same way the client looks for them, and the listening
-// sockets themselves.
+// sockets themselves. The path rules are this folder's own copy of the client's
+// (vexa_proc_sdk/src/paths/) on purpose: a peer that shared the client's code would agree with
+// it even where both were wrong, and the tests would not see it.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,7 +1,7 @@
 #include "factory/factory_builder.hpp"
 
 #include "factory/error.hpp"
-#include "factory/socket_discovery.hpp"
+#include "paths/socket_discovery.hpp"
 
 #include <optional>
 #include <string>

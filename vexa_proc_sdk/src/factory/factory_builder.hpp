@@ -1,9 +1,9 @@
 #pragma once
 // Configuration of a factory before connecting. The default configuration finds the process
-// manager's socket from this process's environment (see socket_discovery.hpp).
+// manager's socket from this process's environment (see paths/socket_discovery.hpp).
 
-#include "factory/environment.hpp"
 #include "factory/factory.hpp"
+#include "paths/environment.hpp"
 #include "transport/call_limit.hpp"
 
 #include <boost/asio/awaitable.hpp>

@@ -1,8 +1,8 @@
 // The default of --server: the embedding service's socket in this process's environment.
 
-#include "factory/environment.hpp"
 #include "main/command_line/cli.hpp"
 #include "main/lifecycle/embedder_sockets.hpp"
+#include "paths/environment.hpp"
 #include "paths/socket_paths.hpp"
 
 #include <cstdlib>
@@ -16,8 +16,8 @@ std::string default_server_socket(const char* socket_dir, const char* home) {
 }
 
 const std::string& default_server() {
-  static const std::string value =
-      default_server_socket(std::getenv("VEXA_SOCKET_DIR"), std::getenv("HOME"));
+  static const std::string value = default_server_socket(
+      std::getenv(vexa_proc_sdk::kSocketDirVariable), std::getenv(vexa_proc_sdk::kHomeVariable));
   return value;
 }
 

@@ -1,6 +1,6 @@
 #include "main/lifecycle/embedder_settings.hpp"
 
-#include "paths/socket_paths.hpp"
+#include "paths/socket_discovery.hpp"
 
 namespace vexa_cli {
 

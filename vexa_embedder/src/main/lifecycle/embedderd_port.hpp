@@ -1,7 +1,7 @@
 #pragma once
 // The port the embedding daemon listens on.
 
-#include "factory/environment.hpp"
+#include "paths/environment.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "factory/environment.hpp"
+#include "paths/environment.hpp"
 
 #include "json/utf8.hpp"
 
