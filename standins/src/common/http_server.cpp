@@ -76,7 +76,8 @@ boost::asio::awaitable<void> HttpServer<Protocol>::serve(Socket socket) {
       }
       break;
     }
-    HttpResponse response = co_await handler_(parser.release());
+    HttpRequest request = parser.release();
+    HttpResponse response = co_await handler_(std::move(request));
     auto [write_ec, write_bytes] = co_await http::async_write(socket, response, token);
     (void)write_bytes;
     if (write_ec || !response.keep_alive()) break;

@@ -40,11 +40,11 @@ void RpcDispatcher::add(std::string name, Method method) {
 
 void RpcDispatcher::add_sync(std::string name, SyncMethod method) {
   add(std::move(name),
-      [method = std::move(method)](const boost::json::value& params)
+      [method = std::move(method)](boost::json::value params)
           -> boost::asio::awaitable<std::string> { co_return method(params); });
 }
 
-boost::asio::awaitable<std::string> RpcDispatcher::handle(std::string_view body) const {
+boost::asio::awaitable<std::string> RpcDispatcher::handle(std::string body) const {
   const boost::json::value null_id;
   boost::json::value request;
   try {
@@ -91,7 +91,7 @@ boost::asio::awaitable<std::string> RpcDispatcher::handle(std::string_view body)
   std::optional<std::pair<std::int64_t, std::string>> fault;
   std::string result;
   try {
-    result = co_await method->second(params);
+    result = co_await method->second(std::move(params));
   } catch (const RpcFault& e) {
     fault.emplace(e.code(), e.what());
   } catch (const std::exception& e) {

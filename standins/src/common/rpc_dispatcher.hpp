@@ -19,14 +19,14 @@ namespace standins {
 
 class RpcDispatcher {
  public:
-  using Method = std::function<boost::asio::awaitable<std::string>(const boost::json::value&)>;
+  using Method = std::function<boost::asio::awaitable<std::string>(boost::json::value)>;
   using SyncMethod = std::function<std::string(const boost::json::value&)>;
 
   void add(std::string name, Method method);
   void add_sync(std::string name, SyncMethod method);
 
   // Never throws: every fault becomes a JSON-RPC error response.
-  boost::asio::awaitable<std::string> handle(std::string_view body) const;
+  boost::asio::awaitable<std::string> handle(std::string body) const;
 
  private:
   std::map<std::string, Method, std::less<>> methods_;

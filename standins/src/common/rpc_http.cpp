@@ -1,5 +1,8 @@
 #include "common/rpc_http.hpp"
 
+#include <string>
+#include <utility>
+
 namespace standins {
 
 HttpHandler rpc_http_handler(const RpcDispatcher& dispatcher) {
@@ -13,7 +16,8 @@ HttpHandler rpc_http_handler(const RpcDispatcher& dispatcher) {
       response.set(http::field::allow, "POST");
       co_return response;
     }
-    std::string body = co_await dispatcher.handle(request.body());
+    std::string request_body = std::move(request.body());
+    std::string body = co_await dispatcher.handle(std::move(request_body));
     co_return make_response(request, http::status::ok, std::move(body), "application/json");
   };
 }

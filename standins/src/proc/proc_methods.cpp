@@ -2,6 +2,9 @@
 
 #include "proc/proc_records.hpp"
 
+#include <string>
+#include <utility>
+
 namespace standins {
 
 void register_proc_methods(RpcDispatcher& dispatcher, Supervisor& supervisor) {
@@ -20,16 +23,16 @@ void register_proc_methods(RpcDispatcher& dispatcher, Supervisor& supervisor) {
   dispatcher.add_sync("service.status", [&supervisor](const value& params) {
     return to_json(supervisor.status(read_params<ServiceNameParams>(params).name));
   });
-  dispatcher.add("service.restart", [&supervisor](const value& params) -> awaitable<std::string> {
-    const auto p = read_params<ServiceNameParams>(params);
+  dispatcher.add("service.restart", [&supervisor](value params) -> awaitable<std::string> {
+    ServiceNameParams p = read_params<ServiceNameParams>(params);
     RestartResult result;
-    result.job_id = co_await supervisor.restart(p.name);
+    result.job_id = co_await supervisor.restart(std::move(p.name));
     co_return to_json(result);
   });
-  dispatcher.add("service.stop", [&supervisor](const value& params) -> awaitable<std::string> {
-    const auto p = read_params<ServiceNameParams>(params);
+  dispatcher.add("service.stop", [&supervisor](value params) -> awaitable<std::string> {
+    ServiceNameParams p = read_params<ServiceNameParams>(params);
     StopResult result;
-    result.cancelled = co_await supervisor.stop(p.name);
+    result.cancelled = co_await supervisor.stop(std::move(p.name));
     co_return to_json(result);
   });
 }

@@ -134,7 +134,7 @@ boost::asio::awaitable<void> Supervisor::wait_for(Pred done, std::chrono::millis
   while (!done() && Clock::now() < deadline) co_await sleep(kPollInterval);
 }
 
-boost::asio::awaitable<std::int64_t> Supervisor::restart(const std::string& name) {
+boost::asio::awaitable<std::int64_t> Supervisor::restart(std::string name) {
   Service& service = find(name);
   const std::int64_t job = next_job_++;
   const std::uint64_t generation = ++service.generation;
@@ -149,7 +149,7 @@ boost::asio::awaitable<std::int64_t> Supervisor::restart(const std::string& name
   co_return job;
 }
 
-boost::asio::awaitable<std::int64_t> Supervisor::stop(const std::string& name) {
+boost::asio::awaitable<std::int64_t> Supervisor::stop(std::string name) {
   Service& service = find(name);
   const std::int64_t running = std::count_if(service.processes.begin(), service.processes.end(),
                                              [](const Process& p) { return !p.exited; });

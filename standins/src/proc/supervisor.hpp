@@ -35,9 +35,9 @@ class Supervisor {
   void set_service(const ServiceConfigDefinition& config);
 
   // Each throws RpcFault (not found) for an unknown service.
-  boost::asio::awaitable<std::int64_t> restart(const std::string& name);
+  boost::asio::awaitable<std::int64_t> restart(std::string name);
   // Returns how many running processes were told to stop.
-  boost::asio::awaitable<std::int64_t> stop(const std::string& name);
+  boost::asio::awaitable<std::int64_t> stop(std::string name);
   StatusResult status(const std::string& name) const;
 
   // Stops every service; used at shutdown.

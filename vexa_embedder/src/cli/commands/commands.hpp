@@ -30,7 +30,7 @@ Task<void> add(Client& client, Output& out, std::string id, std::string text, Na
 Task<void> remove(Client& client, Output& out, std::string id, Namespace ns);
 Task<void> count(Client& client, Output& out, Namespace ns);
 // Reads the confirmation from `input_fd` unless `force`.
-Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int input_fd = 0);
+Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int input_fd);
 Task<void> rerank(Client& client, Output& out, std::string query, std::string docs,
                   std::int64_t top_k);
 Task<void> corpus_download(Client& client, Output& out);
