@@ -63,7 +63,7 @@ auto VexaEmbedderClient::namespace_delete(std::string name) -> Task<NamespaceDel
 }
 
 auto VexaEmbedderClient::namespace_list() -> Task<NamespaceListOutput> {
-  HealthInput params{};
+  EmptyParams params{};
   co_return co_await transport_.call<NamespaceListOutput>("namespace.list", std::move(params));
 }
 
@@ -78,12 +78,12 @@ auto VexaEmbedderClient::health() -> Task<HealthOutput> {
 }
 
 auto VexaEmbedderClient::corpus_download() -> Task<CorpusDownloadOutput> {
-  HealthInput params{};
+  EmptyParams params{};
   co_return co_await transport_.call<CorpusDownloadOutput>("corpus.download", std::move(params));
 }
 
 auto VexaEmbedderClient::corpus_stats() -> Task<CorpusStatsOutput> {
-  HealthInput params{};
+  EmptyParams params{};
   co_return co_await transport_.call<CorpusStatsOutput>("corpus.stats", std::move(params));
 }
 

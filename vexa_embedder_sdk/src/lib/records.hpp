@@ -28,7 +28,14 @@ using LazyValues = openrpc::json::LazyValues;
 
 // ---- params ----------------------------------------------------------------------------------
 
-// The params of methods that take none: always the empty object.
+// The params of "namespace.list", "corpus.download" and "corpus.stats", which take none:
+// always the empty object.
+struct EmptyParams {
+  static constexpr std::string_view record_name = "EmptyParams";
+  static constexpr auto fields() { return std::tuple{}; }
+};
+
+// The params of "health": no fields either, the empty object.
 struct HealthInput {
   static constexpr std::string_view record_name = "HealthInput";
   static constexpr auto fields() { return std::tuple{}; }
