@@ -45,11 +45,12 @@ struct Outcome {
   std::size_t offset;
 };
 
+// The array checked by the quick check, then its elements found by walking its checked text.
 Outcome quickly(std::string_view text) {
-  json::Reader reader(text);
-  std::vector<std::string_view> elements;
-  const bool read = reader.skip_plain_elements(elements);
-  return {read, elements, reader.offset()};
+  json::QuickCheck check = json::QuickCheck::value(0, 0);
+  if (check.run(text, true) != json::QuickCheck::Outcome::Done) return {false, {}, 0};
+  const json::LazyValues array(nullptr, text.substr(0, check.end()));
+  return {true, {array.begin(), array.end()}, check.end()};
 }
 
 TEST(LargeValues, ArraysKeepEveryElementAsTheTreeHasIt) {
@@ -129,16 +130,13 @@ TEST(LargeValues, ElementsAreViewsIntoTheBody) {
     reader.expect_end();
     ASSERT_TRUE(listing.hits);
     const Outcome one = quickly(array);
-    ASSERT_EQ(listing.hits->size(), one.elements.size());
-    for (std::size_t i = 0; i < one.elements.size(); ++i) {
-      ASSERT_EQ(listing.hits->text(i), one.elements[i]) << i;
-      // Owned: a view into the body; otherwise into a copy of the array.
-      const bool in_body = listing.hits->text(i).data() >= body->data() &&
-                           listing.hits->text(i).data() < body->data() + body->size();
-      ASSERT_EQ(in_body, owned) << i;
-    }
+    const std::vector<std::string_view> elements(listing.hits->begin(), listing.hits->end());
+    ASSERT_EQ(elements, one.elements);
+    // Owned: a view into the body; otherwise into a copy of the array.
+    const bool in_body = listing.hits->text().data() >= body->data() &&
+                         listing.hits->text().data() < body->data() + body->size();
+    EXPECT_EQ(in_body, owned);
     EXPECT_EQ(listing.hits->front().text(), hit(0));
-    EXPECT_EQ((*listing.hits)[one.elements.size() - 1].text(), one.elements.back());
   }
 }
 

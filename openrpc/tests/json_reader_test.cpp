@@ -1,3 +1,4 @@
+#include "json/numbers.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 

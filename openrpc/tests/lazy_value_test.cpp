@@ -65,8 +65,9 @@ TEST(LazyValue, IntegerNumberAndStringViews) {
     EXPECT_EQ(checked::integer(c.text), c.integer) << c.text;
     EXPECT_EQ(checked::number(c.text), c.number) << c.text;
   }
-  // -0 is the double -0.0, not an integer.
-  EXPECT_EQ(checked::integer("-0"), std::nullopt);
+  // -0 is written without fraction or exponent: the integer 0, as record fields read it; as a
+  // number it keeps its sign.
+  EXPECT_EQ(checked::integer("-0"), 0);
   ASSERT_TRUE(checked::number("-0"));
   EXPECT_TRUE(std::signbit(*checked::number("-0")));
 
@@ -103,9 +104,9 @@ TEST(LazyValue, ElementsAreTheTextsOfTheValues) {
     reader.keep_alive(body);
     const json::LazyValues values = json::Codec<json::LazyValues>::read(reader);
     reader.expect_end();
-    std::vector<std::string> texts;
-    for (std::size_t i = 0; i < values.size(); ++i) texts.emplace_back(values.text(i));
+    const std::vector<std::string> texts(values.begin(), values.end());
     EXPECT_EQ(texts, c.elements) << c.array;
+    EXPECT_EQ(values.size(), c.elements.size()) << c.array;
   }
 }
 
@@ -123,15 +124,12 @@ TEST(LazyValue, ResultValuesShareTheBody) {
       R"({"jsonrpc":"2.0","id":1,"result":{"hits":[{"id":"a"}, 2 ,"s"],"info":{"k":[1]}}})");
   Listing listing = openrpc::parse_rpc_response<Listing>(body);
   ASSERT_TRUE(listing.hits && listing.info);
-  ASSERT_EQ(listing.hits->size(), 3u);
-  EXPECT_EQ(listing.hits->text(0), R"({"id":"a"})");
-  EXPECT_EQ(listing.hits->text(1), "2");
-  EXPECT_EQ(listing.hits->text(0).data(), body->data() + body->find(R"({"id")"));
+  const std::vector<std::string_view> hits(listing.hits->begin(), listing.hits->end());
+  ASSERT_EQ(hits, (std::vector<std::string_view>{R"({"id":"a"})", "2", R"("s")"}));
+  EXPECT_EQ(hits[0].data(), body->data() + body->find(R"({"id")"));
   EXPECT_EQ(listing.info->text().data(), body->data() + body->find(R"({"k")"));
-  // Every element is still there as a JSON value.
-  EXPECT_EQ((*listing.hits)[0], json::parse(R"({"id":"a"})"));
-  EXPECT_EQ((*listing.hits)[1], json::value(2));
-  EXPECT_EQ((*listing.hits)[2], json::value("s"));
+  // The list is still there as a JSON value.
+  EXPECT_EQ(json::parse(listing.hits->text()), json::parse(R"([{"id":"a"},2,"s"])"));
   EXPECT_EQ(*listing.info, json::parse(R"({"k":[1]})"));
   // The values keep the body alive.
   body.reset();
@@ -143,7 +141,8 @@ TEST(LazyValue, ValuesReadFromABorrowedTextCopyIt) {
   std::string text = R"({"hits":[1,[2]],"info":"x"})";
   Listing listing = json::from_json<Listing>(text);
   text.assign(text.size(), ' ');
-  EXPECT_EQ(listing.hits->text(1), "[2]");
+  EXPECT_EQ(listing.hits->text(), "[1,[2]]");
+  EXPECT_EQ(*std::next(listing.hits->begin()), "[2]");
   EXPECT_EQ(listing.info->text(), R"("x")");
 }
 

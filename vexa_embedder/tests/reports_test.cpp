@@ -99,6 +99,10 @@ TEST(ReportsTest, Stats) {
            "Namespace: default\nDocuments:\n\n\n\n"},
           {R"({"documents":null,"memory":null,"storage":null,"config":null,"namespace":null})",
            "Namespace: default\n\n\n\n"},
+          // -0 is an integer, 0, as record fields read it.
+          {R"({"documents":{"in_memory":-0},"config":{"embed_dim":-0}})",
+           "Namespace: default\nDocuments:\n  In memory:       0\n\n\n\nConfig:\n"
+           "  Embed dim:       0\n"},
           {R"({"documents":{"in_storage":7},"config":{"embed_dim":-2}})",
            "Namespace: default\n"
            "Documents:\n"
@@ -390,6 +394,9 @@ TEST(ReportsTest, CorpusLoad) {
            "Ms/doc:          3.00\n"},
           {R"({"timing":"x","performance":[1]})",
            "\nNamespace:       default\nLoaded:          0\nQuality:         Q0\n"},
+          {R"({"timing":{"embed_ms":-0,"index_ms":-0,"store_ms":-0}})",
+           "\nNamespace:       default\nLoaded:          0\nQuality:         Q0\n"
+           "Embed time:      0 ms\nIndex time:      0 ms\nStore time:      0 ms\n"},
       },
       reports::render_corpus_load);
 }

@@ -1,6 +1,7 @@
 #include "cli/commands/views.hpp"
 
 #include "json/reader.hpp"
+#include "json/record.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ TEST(ViewsTest, IntegerAndNumberViewsOfOneKey) {
       {R"({"k":384.0})", std::nullopt, 384.0},
       {R"({"k":384.5})", std::nullopt, 384.5},
       {R"({"k":1e3})", std::nullopt, 1000.0},
-      {R"({"k":-0})", std::nullopt, -0.0},
+      {R"({"k":-0})", 0, -0.0},
       {R"({"k":"384"})", std::nullopt, std::nullopt},
       {R"({"k":true})", std::nullopt, std::nullopt},
       {R"({"k":null})", std::nullopt, std::nullopt},
@@ -66,7 +67,8 @@ TEST(ViewsTest, IntegerAndNumberViewsOfOneKey) {
   };
   for (const ViewCase& c : cases) {
     SCOPED_TRACE(c.section);
-    boost::json::value section = openrpc::json::parse(c.section);
+    // Read from its text, as a result's sections are.
+    const auto section = openrpc::json::from_json<openrpc::json::LazyValue>(c.section);
     EXPECT_EQ(views::integer(section, "k"), c.integer);
     EXPECT_EQ(views::number(section, "k"), c.number);
   }
@@ -81,8 +83,9 @@ TEST(ViewsTest, TextViewTakesOnlyStrings) {
   EXPECT_EQ(views::text(openrpc::json::parse(R"(["s"])"), "s"), std::nullopt);
 }
 
-TEST(ViewsTest, NegativeZeroIsANumberWithSign) {
-  boost::json::value v = openrpc::json::parse(R"({"k":-0})");
+TEST(ViewsTest, NegativeZeroIsTheIntegerZeroAndANumberWithSign) {
+  const auto v = openrpc::json::from_json<openrpc::json::LazyValue>(R"({"k":-0})");
+  EXPECT_EQ(views::integer(v, "k"), 0);
   ASSERT_TRUE(views::number(v, "k"));
   EXPECT_TRUE(std::signbit(*views::number(v, "k")));
 }

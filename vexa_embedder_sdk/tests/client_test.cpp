@@ -194,8 +194,8 @@ TEST(VexaEmbedderClientTest, ResultsDecodeTolerantly) {
     EXPECT_TRUE(stats.storage);
 
     auto reranked = co_await c.rerank("q", JsonValues(), 2);
-    EXPECT_EQ(reranked.size(), 5u);
-    EXPECT_TRUE(reranked.size() == 5 && reranked[0].is_object() && reranked[3].is_null());
+    const std::vector<std::string_view> elements(reranked.begin(), reranked.end());
+    EXPECT_TRUE(elements.size() == 5 && elements[0].front() == '{' && elements[3] == "null");
   });
 }
 

@@ -7,6 +7,8 @@
 // value that was read whole (wrong type, missing or duplicate field) points just past what was
 // consumed.
 
+#include "json/quick_check.hpp"
+
 #include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>
 
@@ -38,8 +40,7 @@ class JsonError : public std::runtime_error {
 
 class Reader {
  public:
-  // Nesting up to this many arrays and objects is read; one level deeper is a fault.
-  static constexpr int kMaxDepth = 128;
+  static constexpr int kMaxDepth = json::kMaxDepth;
 
   // Reads `text` starting at byte `start`; positions are counted from the start of `text`.
   explicit Reader(std::string_view text, std::size_t start = 0);
@@ -53,6 +54,12 @@ class Reader {
   // into it instead of copying.
   void keep_alive(std::shared_ptr<const std::string> owner) { owner_ = std::move(owner); }
   const std::shared_ptr<const std::string>& owner() const { return owner_; }
+
+  // The whole text is known to be sound (`checked.sound`, from a whole-text QuickCheck):
+  // skipping a value then only steps over it. `checked` must outlive the reader.
+  void trust(const CheckedText& checked) {
+    if (checked.sound) checked_ = &checked;
+  }
 
   // A place in the text to come back to, for reading a value a second way.
   struct Mark {
@@ -74,11 +81,6 @@ class Reader {
   value read_value();
   // Checks and skips one value.
   void skip_value();
-  // The quick check of skip_value on the array at the current position ('['): true with the
-  // array consumed and the text of each element appended to `elements`; false with nothing
-  // consumed and `elements` as it was, for anything the quick check gives up on (faults
-  // included), which reading the elements one by one then describes.
-  bool skip_plain_elements(std::vector<std::string_view>& elements);
 
   // Object walking for record readers. begin_object consumes '{' (the caller checked peek()).
   void begin_object();
@@ -122,15 +124,19 @@ class Reader {
 
   void skip_ws();
   [[noreturn]] void fail_after(std::size_t end, std::string message) const;
+  // numbers.cpp.
   Number parse_number();
   // Checks a number as parse_number does, converting it only where that could fail.
   void skip_number();
-  // The quick check of skip_value: true, with the value consumed, for a value that is sound
-  // and made of the common parts; false for anything else, faults included, which the exact
-  // check then reads again to describe.
-  bool skip_plain_value(std::vector<std::string_view>* elements);
+  // The quick check of skip_value (quick_check.cpp): true, with the value consumed, for a value
+  // that is sound and made of the common parts; false for anything else, faults included,
+  // which the exact check then reads again to describe.
+  bool skip_plain_value();
   void skip_value_exactly();
-  // Parses a string (the caller saw '"'); the result is in scratch_ unless it needed no copy.
+  // skip_value in a text known to be sound.
+  void skip_checked_value();
+  // Parses a string (the caller saw '"'; strings.cpp); the result is in scratch_ unless it
+  // needed no copy.
   std::string_view parse_string_view();
   void parse_literal(std::string_view rest);
   // Consumes the separator before the next item of an array or object and returns true, or
@@ -148,12 +154,9 @@ class Reader {
   boost::json::storage_ptr storage_;  // where read_value builds its trees
   bool arena_ = false;
   std::shared_ptr<const std::string> owner_;
+  const CheckedText* checked_ = nullptr;
   int quick_failures_ = 0;  // quick checks given up on around the current value
 };
-
-// The double a JSON number's text stands for (the text is a valid JSON number): the nearest
-// double, zero or a subnormal for tiny values, infinity past the largest double.
-double number_from_text(std::string_view number);
 
 // Reads exactly one value from the whole text (white space around it allowed).
 value parse(std::string_view text);

@@ -123,39 +123,16 @@ struct Codec<LazyValue> {
   }
 };
 
-// An array of any JSON values, each checked in full and kept as its text.
+// An array of any JSON values, checked in full and kept as its text.
 template <>
 struct Codec<LazyValues> {
-  static void write(std::string& out, const LazyValues& v) {
-    out += '[';
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      if (i) out += ',';
-      out += v.text(i);
-    }
-    out += ']';
-  }
+  static void write(std::string& out, const LazyValues& v) { out += v.text(); }
   static LazyValues read(Reader& r) {
     if (r.peek() != '[') r.fail_invalid_type("a sequence");
     const std::size_t start = r.offset();
-    std::vector<std::string_view> elements;
-    if (!r.skip_plain_elements(elements)) {
-      // One by one, as exactly as faults need.
-      r.begin_array();
-      while (r.next_element()) {
-        r.peek();
-        const std::size_t at = r.offset();
-        r.skip_value();
-        elements.push_back(r.text().substr(at, r.offset() - at));
-      }
-    }
-    if (r.owner()) return LazyValues(r.owner(), std::move(elements));
-    // Without an owner the array's text is copied and the elements moved into the copy.
-    auto copy = std::make_shared<const std::string>(r.text().substr(start, r.offset() - start));
-    const char* base = r.text().data() + start;
-    for (std::string_view& e : elements) {
-      e = std::string_view(copy->data() + (e.data() - base), e.size());
-    }
-    return LazyValues(std::move(copy), std::move(elements));
+    r.skip_value();
+    const LazyValue kept = Codec<LazyValue>::keep(r, r.text().substr(start, r.offset() - start));
+    return LazyValues(kept.owner(), kept.text());
   }
 };
 

@@ -2,6 +2,7 @@
 // JSON-RPC 2.0 envelopes and the decoding of a response body into a result record.
 
 #include "error/open_rpc_error.hpp"
+#include "json/quick_check.hpp"
 #include "json/record.hpp"
 
 #include <cstdint>
@@ -105,12 +106,16 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
 // JSON-RPC response object; its "error" wins over its "result"; a response with neither fails;
 // and the result must fit R. Values that the record keeps as text (json::LazyValue) point into
 // `owner` when one is given.
+// `checked` is what a whole-text check of the body found: a body found sound is read without
+// being checked again.
 template <class R>
-R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner) {
+R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner,
+                      const json::CheckedText& checked) {
   JsonRpcResponseOf<R> envelope;
   try {
     json::Reader reader(body);
     reader.keep_alive(owner);  // a copy: `body` is read again below, after the reader is gone
+    reader.trust(checked);
     envelope = json::Codec<JsonRpcResponseOf<R>>::read(reader);
     reader.expect_end();
   } catch (const json::JsonError& e) {
@@ -137,14 +142,21 @@ R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> 
 
 template <class R>
 R parse_rpc_response(std::string_view body) {
-  return decode_rpc_response<R>(body, nullptr);
+  return decode_rpc_response<R>(body, nullptr, json::check_text(body));
 }
 
 // The same for a body whose ownership the result may share.
 template <class R>
 R parse_rpc_response(std::shared_ptr<const std::string> body) {
   std::string_view text = *body;
-  return decode_rpc_response<R>(text, std::move(body));
+  return decode_rpc_response<R>(text, std::move(body), json::check_text(text));
+}
+
+// The same for a body already checked as a whole text while it arrived.
+template <class R>
+R parse_rpc_response(std::shared_ptr<const std::string> body, const json::CheckedText& checked) {
+  std::string_view text = *body;
+  return decode_rpc_response<R>(text, std::move(body), checked);
 }
 
 }  // namespace openrpc

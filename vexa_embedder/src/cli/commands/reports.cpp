@@ -145,10 +145,10 @@ void write_ranked(std::string heading, const sdk::LazyValues& elements, const Si
   std::string text = std::move(heading);
   std::size_t used = text.size();
   text.resize(std::max(text.capacity(), kPieceBytes + 64 + views::kRankedLineExtra));
-  std::string scratch;
   views::RankText rank(1);
-  for (const std::string_view element : elements.texts()) {
-    const views::RankedHit hit = views::ranked_hit(element, scratch);
+  views::RankedHits hits(elements.text());
+  views::RankedHit hit;
+  while (hits.next(hit)) {
     const std::size_t room = hit.id.size() + views::kRankedLineExtra;
     if (text.size() - used < room) text.resize(used + room);
     used = static_cast<std::size_t>(
@@ -192,7 +192,7 @@ std::string render_embed(const sdk::EmbedOutput& result) {
   text_line(out, "Precision:", w, result.precision ? std::string_view(*result.precision) : "?");
   integer_line(out, "Dimensions:", w, result.dimensions.value_or(0));
   if (!result.embeddings || result.embeddings->empty()) return out;
-  std::optional<std::string_view> values = views::member(result.embeddings->text(0), "values");
+  std::optional<std::string_view> values = views::member(result.embeddings->front().text(), "values");
   auto shown = values ? openrpc::json::checked::first_elements(*values, 10) : std::nullopt;
   if (!shown) return out;
   out += "First 10 values:\n";
@@ -210,8 +210,7 @@ std::string render_embed(const sdk::EmbedOutput& result) {
 std::string render_namespace_list(const sdk::NamespaceListOutput& result) {
   if (!result.namespaces || result.namespaces->empty()) return "No namespaces found.\n";
   std::string out = "Namespaces:\n";
-  for (std::size_t i = 0; i < result.namespaces->size(); ++i) {
-    const std::string_view entry = result.namespaces->text(i);
+  for (const std::string_view entry : *result.namespaces) {
     out += "  ";
     out += views::text(entry, "name").value_or("?");
     out += " (";
@@ -360,8 +359,7 @@ std::string render_benchmark(const sdk::CorpusBenchmarkOutput& result) {
   out += '\n';
   if (!result.results) return out;
   out += "Per-query results:\n";
-  for (std::size_t i = 0; i < result.results->size(); ++i) {
-    const std::string_view entry = result.results->text(i);
+  for (const std::string_view entry : *result.results) {
     if (entry.front() != '{') continue;
     append_query_line(out, entry);
   }

@@ -241,20 +241,54 @@ char* write_ranked_line(char* p, const RankText& rank, std::string_view id, doub
   return write_text(p, ")\n");
 }
 
-RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
+namespace {
+
+// The ranked hit of the element at p in the text [first, last), and the element's end.
+template <bool Wide>
+RankedHit ranked_hit_at(const char*& p, const char* first, const char* last, std::string& scratch) {
+  namespace walk = checked::walk;
+  if (*p != '{') {
+    p = walk::value_end<Wide>(p, first, last);
+    return {"?", 0.0};
+  }
   std::optional<std::string_view> id;
   std::optional<std::string_view> score;
-  checked::for_each_member(hit, [&](std::string_view key, std::string_view member) {
+  auto pick = [&](std::string_view key, std::string_view member) {
     if (key == "id") {
       id = member;
     } else if (key == "score") {
       score = member;
     }
-  });
+  };
+  p = walk::members<Wide>(p, first, last, pick);
   const std::optional<std::string_view> shown_id =
       id ? checked::string(*id, scratch) : std::nullopt;
   const std::optional<double> shown_score = score ? checked::number(*score) : std::nullopt;
   return {shown_id.value_or("?"), shown_score.value_or(0.0)};
+}
+
+}  // namespace
+
+RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
+  const char* p = hit.data();
+  const char* const last = p + hit.size();
+  return hit.size() >= 16 ? ranked_hit_at<true>(p, hit.data(), last, scratch)
+                          : ranked_hit_at<false>(p, hit.data(), last, scratch);
+}
+
+RankedHits::RankedHits(std::string_view list)
+    : p_(checked::walk::skip_ws(list.data() + 1)),
+      first_(list.data()),
+      last_(list.data() + list.size()) {}
+
+bool RankedHits::next(RankedHit& hit) {
+  if (*p_ == ']' && p_ + 1 == last_) return false;
+  const char* p = p_;
+  hit = last_ - first_ >= 16 ? ranked_hit_at<true>(p, first_, last_, scratch_)
+                             : ranked_hit_at<false>(p, first_, last_, scratch_);
+  p = checked::walk::skip_ws(p);
+  p_ = *p == ',' ? checked::walk::skip_ws(p + 1) : p;
+  return true;
 }
 
 }  // namespace vexa_cli::views

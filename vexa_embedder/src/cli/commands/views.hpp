@@ -22,8 +22,8 @@ using openrpc::json::LazyValue;
 // an object or lacks the key.
 std::optional<std::string_view> member(std::string_view section, std::string_view key);
 
-// Integer view: a JSON integer that fits a signed 64-bit integer. Fractions, exponents, -0,
-// integers above 2^63-1 and non-numbers give no value.
+// Integer view: a number written without fraction or exponent that fits a signed 64-bit integer
+// (-0 gives 0). Fractions, exponents, integers above 2^63-1 and non-numbers give no value.
 std::optional<std::int64_t> integer(std::optional<std::string_view> v);
 // Number view: any JSON number, as a double.
 std::optional<double> number(std::optional<std::string_view> v);
@@ -91,5 +91,19 @@ struct RankedHit {
   double score;
 };
 RankedHit ranked_hit(std::string_view hit, std::string& scratch);
+
+// The ranked hits of a list (a checked JSON array) in order, in one walk over its text.
+class RankedHits {
+ public:
+  explicit RankedHits(std::string_view list);
+  // The next element's id and score (the id valid until the next call), or false past the last.
+  bool next(RankedHit& hit);
+
+ private:
+  const char* p_;  // the next element, or the list's closing bracket
+  const char* first_;
+  const char* last_;
+  std::string scratch_;
+};
 
 }  // namespace vexa_cli::views

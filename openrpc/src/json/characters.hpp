@@ -1,0 +1,28 @@
+#pragma once
+// The character classes of JSON text that every part of the reader tests.
+
+#include <cstdint>
+
+namespace openrpc::json {
+
+// JSON's four white-space bytes, as one test of a bit.
+[[gnu::always_inline]] inline bool is_ws(char c) {
+  constexpr std::uint64_t kSpaces =
+      (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
+  const auto b = static_cast<unsigned char>(c);
+  return b <= ' ' && ((kSpaces >> b) & 1);
+}
+
+[[gnu::always_inline]] inline bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The value of a hexadecimal digit, or -1.
+inline int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace openrpc::json

@@ -1,0 +1,245 @@
+#pragma once
+// Looking into the text of a checked value: text the reader has checked in full (syntax, UTF-8,
+// number ranges), such as the text of a LazyValue or of a whole body a QuickCheck found sound.
+// The lookups follow a tree's rules: a member given twice counts with its last value; an
+// integer is a number written without fraction or exponent that fits a signed 64-bit integer
+// (-0 included, as 0); a number is any JSON number, as the nearest double.
+
+#include "json/numbers.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace openrpc::json {
+
+namespace checked {
+
+// The member `key` of an object (its last occurrence), or none when `value` is not an object or
+// lacks the key.
+std::optional<std::string_view> member(std::string_view value, std::string_view key);
+// The same for several keys in one walk over the object: found[k] for keys[k].
+void members(std::string_view value, std::span<const std::string_view> keys,
+             std::span<std::optional<std::string_view>> found);
+// The integer rule above, or none.
+std::optional<std::int64_t> integer(std::string_view value);
+// Any number as a double, or none.
+inline std::optional<double> number(std::string_view value);
+// A string's characters, or none. Escapes are undone into `scratch` where there are any.
+inline std::optional<std::string_view> string(std::string_view value, std::string& scratch);
+// The first `count` (or fewer) elements of an array; none when `value` is not an array.
+std::optional<std::vector<std::string_view>> first_elements(std::string_view value,
+                                                            std::size_t count);
+
+// Calls f(key, member) for each member of an object in order, with the key's characters (escapes
+// undone) and the member's text; never when `value` is not an object. A caller that keeps the
+// last member of each key it looks for follows the rule above. It is inline, so that a caller
+// looking for a few fixed keys compares them as constants.
+template <class F>
+void for_each_member(std::string_view value, F&& f);
+
+// The walk over checked text behind the lookups.
+namespace walk {
+
+#define OPENRPC_WALK_INLINE [[gnu::always_inline]] inline
+
+// Outside strings checked JSON has no byte below 0x21 but whitespace, and no byte above 0x7f.
+OPENRPC_WALK_INLINE bool is_ws(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
+
+// Past the whitespace at p, where a value or a bracket follows (inside a checked object or
+// array one always does), so no bound is needed.
+OPENRPC_WALK_INLINE const char* skip_ws(const char* p) {
+  while (is_ws(*p)) ++p;
+  return p;
+}
+
+// The scans below look at 16 bytes at a time where the text has them. A scan never reads
+// outside [first, last), the text of the value being looked into: near its end, it looks at the
+// last 16 bytes of the text and drops those before the place it has reached. A text shorter than
+// 16 bytes is scanned a byte at a time.
+
+#if defined(__SSE2__)
+// Bit k set where byte k of the 16 from p is a quote or a backslash.
+OPENRPC_WALK_INLINE unsigned quotes_or_slashes(const char* p) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits =
+      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')), _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+
+// Bit k set where byte k of the 16 from p ends a number or a literal: a comma, a closing
+// bracket or whitespace ("below 0x21" compared as signed bytes, as no byte above 0x7f can come
+// first).
+OPENRPC_WALK_INLINE unsigned scalar_ends(const char* p) {
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8('}'))),
+      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(']')), _mm_cmplt_epi8(w, _mm_set1_epi8(0x21))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The closing quote of the string whose characters start at p. `escaped` is set when the
+// string has a backslash (its characters are then not its text). `Wide`: the text has at least
+// 16 bytes.
+template <bool Wide>
+OPENRPC_WALK_INLINE const char* closing_quote(const char* p, const char* last, bool& escaped) {
+#if defined(__SSE2__)
+  if constexpr (Wide) {
+    while (true) {
+      unsigned mask;
+      if (last - p >= 16) {
+        mask = quotes_or_slashes(p);
+        if (mask == 0) {
+          p += 16;
+          continue;
+        }
+      } else {
+        // There is a closing quote before `last`, so the mask is not empty.
+        mask = quotes_or_slashes(last - 16) >> (16 - (last - p));
+      }
+      p += __builtin_ctz(mask);
+      if (*p == '"') return p;
+      escaped = true;
+      p += 2;  // the backslash and the character it escapes
+    }
+  }
+#endif
+  while (*p != '"') {
+    if (*p == '\\') {
+      escaped = true;
+      ++p;
+    }
+    ++p;
+  }
+  return p;
+}
+
+// The end of the number or literal that starts at p.
+template <bool Wide>
+OPENRPC_WALK_INLINE const char* scalar_end(const char* p, const char* last) {
+#if defined(__SSE2__)
+  if constexpr (Wide) {
+    while (last - p >= 16) {
+      if (const unsigned mask = scalar_ends(p)) return p + __builtin_ctz(mask);
+      p += 16;
+    }
+    if (p == last) return p;
+    const unsigned mask = scalar_ends(last - 16) >> (16 - (last - p));
+    return mask ? p + __builtin_ctz(mask) : last;
+  }
+#endif
+  while (p < last && *p != ',' && *p != '}' && *p != ']' && !is_ws(*p)) ++p;
+  return p;
+}
+
+// The end of the array or object that starts at p, in the text [first, last).
+const char* container_end(const char* p, const char* first, const char* last);
+
+// The end of the value that starts at p.
+template <bool Wide>
+OPENRPC_WALK_INLINE const char* value_end(const char* p, const char* first, const char* last) {
+  const char c = *p;
+  if (c == '"') {
+    bool escaped = false;
+    return closing_quote<Wide>(p + 1, last, escaped) + 1;
+  }
+  if (c == '{' || c == '[') return container_end(p, first, last);
+  return scalar_end<Wide>(p, last);
+}
+
+// Whether the n bytes at p hold a backslash.
+OPENRPC_WALK_INLINE bool has_backslash(const char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  // The bytes of w equal to a backslash, as their high bits (the lowest one exact).
+  const auto slashes = [](std::uint64_t w) {
+    w ^= ones * '\\';
+    return (w - ones) & ~w & (ones * 0x80);
+  };
+  std::uint64_t w;
+  if (n >= 8) {
+    // Eight bytes at a time, the last eight overlapping those before.
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (slashes(w)) return true;
+    }
+    std::memcpy(&w, p + n - 8, 8);
+    return slashes(w) != 0;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\\') return true;
+  }
+  return false;
+}
+
+// The characters of a string with escapes (its text, quotes included).
+std::string unescaped(std::string_view text);
+
+// Calls f(key, member) for each member of the object that starts at p, in the text
+// [first, last), and returns the end of the object.
+template <bool Wide, class F>
+const char* members(const char* p, const char* first, const char* last, F& f) {
+  p = skip_ws(p + 1);
+  while (*p != '}') {
+    bool escaped = false;
+    const char* const key_close = closing_quote<Wide>(p + 1, last, escaped);
+    const std::string_view key(p + 1, static_cast<std::size_t>(key_close - p - 1));
+    p = skip_ws(skip_ws(key_close + 1) + 1);  // past the colon
+    const char* const end = value_end<Wide>(p, first, last);
+    const std::string_view member(p, static_cast<std::size_t>(end - p));
+    if (!escaped) {
+      f(key, member);
+    } else {
+      const std::string characters = unescaped({key.data() - 1, key.size() + 2});
+      f(std::string_view(characters), member);
+    }
+    p = skip_ws(end);
+    if (*p == ',') p = skip_ws(p + 1);
+  }
+  return p + 1;
+}
+
+#undef OPENRPC_WALK_INLINE
+
+}  // namespace walk
+
+std::optional<double> number(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  const char c = value.front();
+  if (c != '-' && (c < '0' || c > '9')) return std::nullopt;
+  return number_from_text(value);
+}
+
+std::optional<std::string_view> string(std::string_view value, std::string& scratch) {
+  if (value.empty() || value.front() != '"') return std::nullopt;
+  if (!walk::has_backslash(value.data(), value.size())) return value.substr(1, value.size() - 2);
+  scratch = walk::unescaped(value);
+  return std::string_view(scratch);
+}
+
+template <class F>
+void for_each_member(std::string_view value, F&& f) {
+  if (value.empty() || value.front() != '{') return;
+  const char* const first = value.data();
+  const char* const last = first + value.size();
+  if (value.size() >= 16) {
+    walk::members<true>(first, first, last, f);
+  } else {
+    walk::members<false>(first, first, last, f);
+  }
+}
+
+}  // namespace checked
+
+}  // namespace openrpc::json
