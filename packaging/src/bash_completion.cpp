@@ -1,154 +1,164 @@
-// The bash completion: subcommands, options, `help <subcommand>`, file names for the server
-// socket, and the namespaces of the running service for --namespace and `ns-delete NAME`.
+// The bash completion: the words before the cursor are dequoted the way bash reads them and
+// handed to the line rule (line_rule.hpp), which says what may stand at the cursor; the
+// namespaces of the running service come back quoted the way the word at the cursor is.
 
 #include "documents.hpp"
 #include "main/command_line/grammar.hpp"
-#include "namespace_listing.hpp"
-#include "shell_words.hpp"
+#include "script_template.hpp"
 
-#include <algorithm>
 #include <string>
-#include <vector>
+#include <string_view>
 
 namespace vexa_packaging {
 namespace {
 
 namespace g = vexa_cli::grammar;
 
-std::vector<std::string> global_spellings() {
-  std::vector<std::string> out;
-  for (const auto& option : g::kGlobalOptions) {
-    for (auto& s : spellings(option)) out.push_back(s);
-  }
-  for (auto& s : spellings(g::kHelp)) out.push_back(s);
-  return out;
+constexpr std::string_view kScript = R"BASH(
+# The namespaces of the running service, one a line; nothing, quickly, without one.
+# $1: the program as typed, $2: the server socket given on the line or empty.
+_vexa_embedder_namespaces() {
+  local program=$1 server=$2
+  [[ $program == "~/"* ]] && program=$HOME/${program#"~/"}
+  [[ $server == "~/"* ]] && server=$HOME/${server#"~/"}
+  local -a cmd=("$program")
+  [[ -n $server ]] && cmd+=(--server "$server")
+  cmd+=(@NS_LIST@)
+  if command -v timeout >/dev/null 2>&1; then cmd=(timeout @SHELL_TIMEOUT@ "${cmd[@]}"); fi
+  @RPC_TIMEOUT@ "${cmd[@]}" 2>/dev/null </dev/null | sed -n @NAMES_SED@
 }
 
-// Every spelling of an option that takes a value, each once.
-std::vector<std::string> value_spellings() {
-  std::vector<std::string> out;
-  const auto add = [&](const g::OptionSpec& option) {
-    if (option.kind == g::ValueKind::Flag) return;
-    for (auto& s : spellings(option)) {
-      if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
-    }
-  };
-  for (const auto& option : g::kGlobalOptions) add(option);
-  for (const auto& option : g::kProgramOnlyOptions) add(option);
-  for (const auto& command : g::kSubcommands) {
-    for (const auto& option : command.options) add(option);
-  }
-  return out;
+# $1 as bash reads it, without expanding anything: backslashes, '...', "..." and $'...' are
+# taken away. Sets _vexa_embedder_text; when $1 ends inside an open quote, also
+# _vexa_embedder_quote to that quote (', " or $') and _vexa_embedder_before to the length of
+# the text before it, for readline completes the text after an open quote.
+_vexa_embedder_dequote() {
+  local word=$1 out= quote= before=0 c i=0
+  while ((i < ${#word})); do
+    c=${word:i:1}
+    case $quote in
+      "'")
+        if [[ $c == "'" ]]; then quote=; else out+=$c; fi ;;
+      '"')
+        if [[ $c == '"' ]]; then
+          quote=
+        elif [[ $c == '\' && ${word:i+1:1} == [\"\\\$\`] ]]; then
+          i=$((i + 1)) out+=${word:i:1}
+        else
+          out+=$c
+        fi ;;
+      "\$'")
+        if [[ $c == "'" ]]; then
+          quote=
+        elif [[ $c == '\' ]]; then
+          i=$((i + 1)) c=${word:i:1}
+          case $c in
+            t) out+=$'\t' ;;
+            n) out+=$'\n' ;;
+            r) out+=$'\r' ;;
+            *) out+=$c ;;
+          esac
+        else
+          out+=$c
+        fi ;;
+      *)
+        case $c in
+          '\') i=$((i + 1)) out+=${word:i:1} ;;
+          "'" | '"') quote=$c before=${#out} ;;
+          '$')
+            if [[ ${word:i+1:1} == "'" ]]; then
+              quote="\$'" before=${#out} i=$((i + 1))
+            elif [[ ${word:i+1:1} == '"' ]]; then
+              quote='"' before=${#out} i=$((i + 1))
+            else
+              out+=$c
+            fi ;;
+          *) out+=$c ;;
+        esac ;;
+    esac
+    i=$((i + 1))
+  done
+  _vexa_embedder_text=$out _vexa_embedder_quote=$quote _vexa_embedder_before=$before
 }
+
+# $2 written so that bash reads it back inside the open quote $1 (none: as a word of its own).
+# Sets _vexa_embedder_text.
+_vexa_embedder_requote() {
+  local text=$2
+  case $1 in
+    "'") text=${text//\'/\'\\\'\'} ;;
+    '"') text=${text//\\/\\\\} text=${text//\"/\\\"} text=${text//\$/\\\$} text=${text//\`/\\\`} ;;
+    "\$'") text=${text//\\/\\\\} text=${text//\'/\\\'} text=${text//$'\t'/\\t} text=${text//$'\n'/\\n} ;;
+    *) printf -v text '%q' "$text" ;;
+  esac
+  _vexa_embedder_text=$text
+}
+
+_vexa_embedder() {
+  COMPREPLY=()
+  # The words up to the cursor as the program will get them. bash splits "--server=x" into
+  # "--server", "=" and "x"; they are one word again here, and `glued` is the length of the
+  # part of the last word that bash does not replace.
+  local -a words=()
+  local i raw join=0 glued=0 quote= before=0
+  for ((i = 1; i <= COMP_CWORD; i++)); do
+    raw=${COMP_WORDS[i]}
+    quote= before=0
+    if [[ $raw == = ]] && ((${#words[@]} > 0)) && [[ ${words[-1]} == -?* && ${words[-1]} != *=* ]]; then
+      words[-1]+="=" join=1 glued=${#words[-1]}
+      continue
+    fi
+    _vexa_embedder_dequote "$raw"
+    quote=$_vexa_embedder_quote before=$_vexa_embedder_before
+    if ((join)); then
+      glued=${#words[-1]} words[-1]+=$_vexa_embedder_text join=0
+    else
+      glued=0 words+=("$_vexa_embedder_text")
+    fi
+  done
+  ((${#words[@]} > 0)) || words=("")
+  local cur=${words[-1]}
+  unset 'words[-1]'
+  # The candidates replace the text after `glued`, or after the open quote.
+  local from=$glued
+  [[ -n $quote ]] && from=$((glued + before))
+
+  local rule=@RULE@
+  local -a answer
+  mapfile -t answer < <(awk -- "$rule" "${words[@]}" "$cur")
+  local head=${answer[1]-} server=${answer[2]-} value=${cur:${#answer[1]}} entry name
+  case ${answer[0]-} in
+    commands | options)
+      for entry in "${answer[@]:3}"; do
+        [[ ${entry%%$'\t'*} == "$cur"* ]] && COMPREPLY+=("${entry%%$'\t'*}")
+      done ;;
+    files)
+      compopt -o filenames 2>/dev/null
+      while IFS= read -r name; do
+        name=$head$name
+        COMPREPLY+=("${name:from}")
+      done < <(compgen -f -- "$value") ;;
+    namespaces)
+      _vexa_embedder_dequote "${COMP_WORDS[0]}"
+      while IFS= read -r name; do
+        [[ -n $name && $name == "$value"* ]] || continue
+        name=$head$name
+        _vexa_embedder_requote "$quote" "${name:from}"
+        COMPREPLY+=("$_vexa_embedder_text")
+      done < <(_vexa_embedder_namespaces "$_vexa_embedder_text" "$server") ;;
+  esac
+  return 0
+}
+
+complete -F _vexa_embedder @PROGRAM@
+)BASH";
 
 }  // namespace
 
 std::string bash_completion() {
-  std::vector<std::string> commands;
-  for (const auto& command : g::kSubcommands) commands.emplace_back(command.name);
-  std::vector<std::string> program_options;
-  for (const auto& option : g::kProgramOnlyOptions) {
-    for (auto& s : spellings(option)) program_options.push_back(s);
-  }
-  const std::string server = joined(spellings(g::kServer), "|");
-  const std::string name_space = joined(spellings(g::kNamespace), "|");
-
-  std::string out;
-  out += "# bash completion for " + std::string(g::kProgramName) +
-         "\n# Generated from the program's command-line grammar; do not edit.\n\n";
-
-  out += "# The namespaces of the running service, one a line; nothing, quickly, without one.\n";
-  out += "# $1: the program as typed, $2: the server socket typed on the line or empty.\n";
-  out += "_vexa_embedder_namespaces() {\n";
-  out += "  local program=$1 server=$2\n";
-  out += "  [[ $program == \"~/\"* ]] && program=$HOME/${program#\"~/\"}\n";
-  out += "  [[ $server == \"~/\"* ]] && server=$HOME/${server#\"~/\"}\n";
-  out += "  local -a cmd=(\"$program\")\n";
-  out += "  [[ -n $server ]] && cmd+=(--server \"$server\")\n";
-  out += "  cmd+=(" + std::string(kNamespaceList.name) + ")\n";
-  out += "  if command -v timeout >/dev/null 2>&1; then cmd=(timeout " +
-         std::string(kShellTimeoutSeconds) + " \"${cmd[@]}\"); fi\n";
-  out += "  " + std::string(kRpcTimeoutVariable) + "=" + std::string(kRpcTimeoutSeconds) +
-         " \"${cmd[@]}\" 2>/dev/null </dev/null | sed -n " + single_quoted(kNamespaceNamesSed) +
-         "\n";
-  out += "}\n\n";
-
-  out += "# COMPREPLY: the namespaces that start with $3, quoted for the command line.\n";
-  out += "_vexa_embedder_reply_namespaces() {\n";
-  out += "  local name\n";
-  out += "  while IFS= read -r name; do\n";
-  out += "    [[ -n $name && $name == \"$3\"* ]] && COMPREPLY+=(\"$(printf '%q' \"$name\")\")\n";
-  out += "  done < <(_vexa_embedder_namespaces \"$1\" \"$2\")\n";
-  out += "}\n\n";
-
-  out += "_vexa_embedder() {\n";
-  out += "  local cur=${COMP_WORDS[COMP_CWORD]} prev=\n";
-  out += "  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
-  out += "  # \"--server=x\" reaches us as the words \"--server\", \"=\" and \"x\".\n";
-  out += "  if [[ $cur == = ]]; then\n    prev=${COMP_WORDS[COMP_CWORD - 1]} cur=\n";
-  out += "  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n";
-  out += "    prev=${COMP_WORDS[COMP_CWORD - 2]}\n  fi\n";
-  out += "  COMPREPLY=()\n\n";
-
-  out += "  # What the words before the cursor say: the subcommand, its positional count and the\n";
-  out += "  # server socket given.\n";
-  out += "  local command= positionals=0 server= word i\n";
-  out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n";
-  out += "    word=${COMP_WORDS[i]}\n";
-  out +=
-      "    [[ ${COMP_WORDS[i + 1]:-} == = ]] && ((i + 2 < COMP_CWORD)) && [[ $word == --* ]] &&\n";
-  out +=
-      "      { [[ $word == --server ]] && server=${COMP_WORDS[i + 2]}; i=$((i + 2)); continue; }\n";
-  out += "    case $word in\n";
-  out += "      " + server + ")\n        server=${COMP_WORDS[i + 1]:-}\n        i=$((i + 1)) ;;\n";
-  out += "      -s?*) server=${word#-s} ;;\n";
-  out += "      " + joined(value_spellings(), "|") + ") i=$((i + 1)) ;;\n";
-  out += "      -*) ;;\n";
-  out +=
-      "      *) if [[ -z $command ]]; then command=$word; else positionals=$((positionals + 1)); "
-      "fi ;;\n";
-  out += "    esac\n  done\n\n";
-
-  out += "  case $prev in\n";
-  out += "    " + server + ")\n      compopt -o filenames 2>/dev/null\n";
-  out += "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n      return 0 ;;\n";
-  out += "    " + name_space + ")\n";
-  out +=
-      "      _vexa_embedder_reply_namespaces \"${COMP_WORDS[0]}\" \"$server\" \"$cur\"\n      "
-      "return 0 ;;\n";
-  out += "    " + joined(value_spellings(), "|") + ") return 0 ;;\n";
-  out += "  esac\n\n";
-
-  out += "  local options\n";
-  out += "  case $command in\n";
-  out += "    \"\") options=\"" + joined(program_options, " ") + " " +
-         joined(global_spellings(), " ") + "\" ;;\n";
-  for (const auto& command : g::kSubcommands) {
-    std::vector<std::string> own;
-    for (const auto& option : command.options) {
-      for (auto& s : spellings(option)) own.push_back(s);
-    }
-    for (auto& s : global_spellings()) own.push_back(s);
-    out += "    " + std::string(command.name) + ") options=\"" + joined(own, " ") + "\" ;;\n";
-  }
-  out += "    *) options=\"\" ;;\n  esac\n";
-  out += "  if [[ $cur == -* ]]; then\n";
-  out +=
-      "    mapfile -t COMPREPLY < <(compgen -W \"$options\" -- \"$cur\")\n    return 0\n  fi\n\n";
-
-  out += "  case $command in\n";
-  out += "    \"\") mapfile -t COMPREPLY < <(compgen -W \"" + joined(commands, " ") + " " +
-         std::string(g::kHelpCommandName) + "\" -- \"$cur\") ;;\n";
-  out += "    " + std::string(g::kHelpCommandName) + ")\n";
-  out += "      ((positionals == 0)) &&\n";
-  out += "        mapfile -t COMPREPLY < <(compgen -W \"" + joined(commands, " ") +
-         "\" -- \"$cur\") ;;\n";
-  out += "    " + std::string(kNamespaceDelete.name) + ")\n";
-  out += "      ((positionals == 0)) &&\n";
-  out += "        _vexa_embedder_reply_namespaces \"${COMP_WORDS[0]}\" \"$server\" \"$cur\" ;;\n";
-  out += "  esac\n  return 0\n}\n\n";
-  out += "complete -F _vexa_embedder " + std::string(g::kProgramName) + "\n";
-  return out;
+  std::string out = "# bash completion for " + std::string(g::kProgramName) +
+                    "\n# Generated from the program's command-line grammar; do not edit.\n";
+  return out + filled_script(kScript);
 }
 
 }  // namespace vexa_packaging

@@ -33,6 +33,13 @@ inline std::string joined(const std::vector<std::string>& words, std::string_vie
   return out;
 }
 
+// Every "@KEY@" of a script template replaced by its value.
+inline void replace(std::string& text, std::string_view key, std::string_view value) {
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size())) {
+    text.replace(at, key.size(), value);
+  }
+}
+
 // A text inside single quotes in any of the three shells.
 inline std::string single_quoted(std::string_view text) {
   std::string out = "'";

@@ -49,6 +49,18 @@ for _ in $(seq 1 200); do
 done
 [ -S "$silent" ] || fail "the silent service did not start"
 
+# A service whose namespaces have names that must be quoted on a command line (the stand-in
+# refuses such names).
+peer=$tmp/peer.sock
+tab_name=$'tab\there'
+perl "$here/namespace_peer.pl" "$peer" "my docs" alpha 'cost$5' "odd (x)" "$tab_name" &
+pids+=($!)
+for _ in $(seq 1 200); do
+  [ -S "$peer" ] && break
+  sleep 0.025
+done
+[ -S "$peer" ] || fail "the namespace peer did not start"
+
 # ---- bash ----
 # shellcheck source=/dev/null
 source "$docs/vexa_embedder.bash"
@@ -118,6 +130,45 @@ for socket in "$tmp/absent.sock" "$silent"; do
   [ $(($(date +%s) - started)) -lt 30 ] || fail "bash: completing against $socket hung"
 done
 
+# ---- bash, typed in an interactive bash ----
+# Here bash itself splits the line into words, with the quotes and backslashes as typed; the
+# names must come back quoted so that readline puts them on the line as bash reads them.
+if command -v zsh >/dev/null 2>&1; then
+  # bash_check REPLIES LINE [LINE_AFTER_TAB]
+  bash_check() {
+    local got expected
+    got=$(HOME=$tmp timeout 60 zsh -f "$here/bash_capture.zsh" "$docs/vexa_embedder.bash" "$2")
+    expected=$(sed 's/^/reply: /' <<<"$1" | sed '/^reply: $/d')
+    got_replies=$(grep '^reply: ' <<<"$got")
+    [ "$got_replies" = "$expected" ] ||
+      fail "bash: typing '$2' gave [${got_replies//$'\n'/ }], not [${expected//$'\n'/ }]"
+    if [ $# -eq 3 ] && [ "$(sed -n 's/^line: //p' <<<"$got")" != "$3" ]; then
+      fail "bash: typing '$2' and Tab left [$(sed -n 's/^line: //p' <<<"$got")], not [$3]"
+    fi
+  }
+  p="$bin -s $peer"
+  bash_check "$(lines "\$'tab\\there'" alpha 'cost\$5' 'my\ docs' 'odd\ \(x\)')" "$p -n "
+  bash_check 'my\ docs' "$p -n my\\ " "$p -n my\\ docs "
+  bash_check 'my docs' "$p -n 'my" "$p -n 'my docs' "
+  bash_check 'my docs' "$p -n \"my d" "$p -n \"my docs\" "
+  bash_check 'cost\$5' "$p -n cost\\\$" "$p -n cost\\\$5 "
+  bash_check 'cost\$5' "$p -n \"cost" "$p -n \"cost\\\$5\" "
+  bash_check 'odd\ \(x\)' "$p -n odd\\ \\(" "$p -n odd\\ \\(x\\) "
+  bash_check 'tab\there' "$p -n \$'tab\\t" "$p -n \$'tab\\there' "
+  bash_check "\$'tab\\there'" "$p -n ta" "$p -n \$'tab\\there' "
+  bash_check 'cost\$5' "$p --namespace=co" "$p --namespace=cost\\\$5 "
+  # Options after the subcommand, and the one word a subcommand takes.
+  bash_check alpha "$bin ns-delete -s $peer al" "$bin ns-delete -s $peer alpha "
+  bash_check "$(lines "\$'tab\\there'" alpha 'cost\$5' 'my\ docs' 'odd\ \(x\)')" \
+    "$bin ns-delete -n alpha -s $peer "
+  bash_check "" "$p ns-delete alpha "
+  bash_check "" "$p help search "
+  bash_check search "$bin -n alpha se" "$bin -n alpha search "
+  bash_check "$(lines -k --top-k -s --server -n --namespace -h --help)" "$bin search -n alpha -"
+  bash_check --force "$bin clear -n alpha --f" "$bin clear -n alpha --force "
+  bash_check "" "$bin -s $tmp/absent.sock -n "
+fi
+
 # ---- zsh ----
 if command -v zsh >/dev/null 2>&1; then
   zsh -n "$docs/_vexa_embedder" || fail "zsh: syntax"
@@ -136,6 +187,23 @@ if command -v zsh >/dev/null 2>&1; then
   zsh_check "$zsh_names" "$bin --server=$sock ns-delete "
   zsh_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)')" "$tmp/fake/vexa_embedder -n "
   started=$(date +%s)
+  # Quoted and escaped prefixes, options after the subcommand, one word only.
+  peer_names=$(lines "my docs" alpha 'cost$5' "odd (x)" "$tab_name")
+  zsh_check "$peer_names" "$bin -s $peer -n "
+  zsh_check "my docs" "$bin -s $peer -n my\\ "
+  zsh_check "my docs" "$bin -s $peer -n 'my"
+  zsh_check "my docs" "$bin -s $peer -n \"my d"
+  zsh_check 'cost$5' "$bin -s $peer -n cost\\\$"
+  zsh_check "odd (x)" "$bin -s $peer -n odd\\ \\("
+  zsh_check "$tab_name" "$bin -s $peer -n ta"
+  zsh_check 'cost$5' "$bin -s $peer --namespace=co"
+  zsh_check "$peer_names" "$bin ns-delete -n alpha -s $peer "
+  zsh_check alpha "$bin ns-delete -s $peer al"
+  zsh_check --force "$bin clear -n alpha --f"
+  zsh_check "$(lines --help --namespace --server --top-k -h -k -n -s)" "$bin search -n alpha -"
+  zsh_check search "$bin -n alpha se"
+  zsh_check "" "$bin -s $peer ns-delete alpha "
+  zsh_check "" "$bin help search "
   zsh_check "" "$bin -s $silent -n "
   [ $(($(date +%s) - started)) -lt 30 ] || fail "zsh: completing against a silent service hung"
 fi
@@ -161,6 +229,25 @@ if command -v fish >/dev/null 2>&1; then
   fish_check "$fish_names" "vexa_embedder --server=$sock ns-delete "
   fish_check "$(lines --top-k)" "vexa_embedder search q --to"
   started=$(date +%s)
+  # Quoted and escaped prefixes, options after the subcommand, one word only. fish reads what
+  # follows a tab in a candidate as its description, so the name with a tab is not offered.
+  fish_peer_names=$(lines "my docs" alpha 'cost$5' "odd (x)")
+  fish_check "$fish_peer_names" "vexa_embedder -s $peer -n "
+  fish_check "my docs" "vexa_embedder -s $peer -n my\\ "
+  fish_check "my docs" "vexa_embedder -s $peer -n 'my"
+  fish_check "my docs" "vexa_embedder -s $peer -n \"my d"
+  fish_check 'cost$5' "vexa_embedder -s $peer -n cost\\\$"
+  fish_check "odd (x)" "vexa_embedder -s $peer -n odd\\ \\("
+  fish_check "" "vexa_embedder -s $peer -n ta"
+  fish_check '--namespace=cost$5' "vexa_embedder -s $peer --namespace=co"
+  fish_check "$fish_peer_names" "vexa_embedder ns-delete -n alpha -s $peer "
+  fish_check alpha "vexa_embedder ns-delete -s $peer al"
+  fish_check search "vexa_embedder -n alpha se"
+  fish_check "$(lines health help)" "vexa_embedder -s $peer he"
+  fish_check --force "vexa_embedder clear -n alpha --f"
+  fish_check "$(lines --help --namespace --server --top-k -h -k -n -s)" "vexa_embedder search -n alpha -"
+  fish_check "" "vexa_embedder -s $peer ns-delete alpha "
+  fish_check "" "vexa_embedder help search "
   fish_check "" "vexa_embedder -s $silent -n "
   [ $(($(date +%s) - started)) -lt 30 ] || fail "fish: completing against a silent service hung"
 fi

@@ -28,25 +28,24 @@ fish_text=$(cat "$docs/vexa_embedder.fish")
 
 # has TEXT WORD: WORD stands alone in TEXT (not as part of a longer name).
 has() { grep -qE -- "(^|[^A-Za-z0-9_-])$2([^A-Za-z0-9_-]|\$)" <<<"$1"; }
-# The fish spelling of an option: "-s k" or "-l top-k".
-fish_option() {
-  case $1 in
-    --*) echo "-l ${1#--}" ;;
-    *) echo "-s ${1#-}" ;;
-  esac
-}
+# Each script carries the rule of the command line, whose tables name every subcommand as
+# command("search", ...) and every option of a level as option("search", "-k", ...), the
+# program's own level being "".
+in_rule() { grep -qF -- "$2" <<<"$1"; }
 
 for command in "${commands[@]}"; do
   has "$man_text" "$command" || fail "man page lacks command $command"
-  has "$bash_text" "$command" || fail "bash completion lacks command $command"
-  has "$zsh_text" "$command" || fail "zsh completion lacks command $command"
-  grep -qE -- "-a '?$command( |'|\$)" <<<"$fish_text" || fail "fish completion lacks command $command"
+  for shell in bash zsh fish; do
+    text_of="${shell}_text"
+    in_rule "${!text_of}" "command(\"$command\", " || fail "$shell completion lacks command $command"
+  done
 done
 for option in "${options[@]}"; do
   has "$man_text" "$option" || fail "man page lacks option $option"
-  has "$bash_text" "$option" || fail "bash completion lacks option $option"
-  has "$zsh_text" "$option" || fail "zsh completion lacks option $option"
-  has "$fish_text" "$(fish_option "$option")" || fail "fish completion lacks option $option"
+  for shell in bash zsh fish; do
+    text_of="${shell}_text"
+    in_rule "${!text_of}" "option(\"\", \"$option\", " || fail "$shell completion lacks option $option"
+  done
 done
 
 for command in "${commands[@]}"; do
@@ -59,17 +58,14 @@ for command in "${commands[@]}"; do
     /^\.SH/ { keep = 0 }
     $0 == ".TP" { getline; if ($1 in known) keep = ($1 == c) }
     keep' <<<"$man_text")
-  bash_entry=$(grep -E "^    $command\) options=" <<<"$bash_text")
-  zsh_entry=$(sed -n "/^        $command)\$/,/&& ret=0 ;;\$/p" <<<"$zsh_text")
   for option in "${own[@]}"; do
     case $option in -s | --server | -n | --namespace | -h | --help) global=1 ;; *) global=0 ;; esac
     [ "$global" -eq 1 ] || has "$man_entry" "$option" || fail "man page: $command lacks $option"
-    has "$bash_entry" "$option" || fail "bash completion: $command lacks $option"
-    has "$zsh_entry" "$option" || fail "zsh completion: $command lacks $option"
-    if [ "$global" -eq 0 ]; then
-      grep -qE -- "__fish_seen_subcommand_from $command' .*$(fish_option "$option")( |\$)" \
-        <<<"$fish_text" || fail "fish completion: $command lacks $option"
-    fi
+    for shell in bash zsh fish; do
+      text_of="${shell}_text"
+      in_rule "${!text_of}" "option(\"$command\", \"$option\", " ||
+        fail "$shell completion: $command lacks $option"
+    done
   done
 done
 

@@ -1,0 +1,28 @@
+#pragma once
+// The keys of the completion scripts' templates, each filled in the same way.
+
+#include "line_rule.hpp"
+#include "main/command_line/grammar.hpp"
+#include "namespace_listing.hpp"
+#include "shell_words.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace vexa_packaging {
+
+// `script` with @PROGRAM@, @RULE@ (the line rule, single-quoted), @NS_LIST@, @SHELL_TIMEOUT@,
+// @RPC_TIMEOUT@ ("VEXA_RPC_TIMEOUT=1") and @NAMES_SED@ (the sed program, single-quoted) filled.
+inline std::string filled_script(std::string_view script) {
+  std::string out(script);
+  replace(out, "@NS_LIST@", kNamespaceList.name);
+  replace(out, "@SHELL_TIMEOUT@", kShellTimeoutSeconds);
+  replace(out, "@RPC_TIMEOUT@",
+          std::string(kRpcTimeoutVariable) + "=" + std::string(kRpcTimeoutSeconds));
+  replace(out, "@NAMES_SED@", single_quoted(kNamespaceNamesSed));
+  replace(out, "@PROGRAM@", vexa_cli::grammar::kProgramName);
+  replace(out, "@RULE@", single_quoted(line_rule_program()));
+  return out;
+}
+
+}  // namespace vexa_packaging
