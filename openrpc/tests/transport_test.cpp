@@ -323,13 +323,43 @@ TEST(TransportTest, ReadsAHeaderFieldOver64KiB) {
 }
 
 // A peer announcing far more than it sends costs no memory up front; the call just fails.
-TEST(TransportTest, HugeDeclaredLengthFailsOnlyWhenTheBodyStops) {
+TEST(TransportTest, ALargeDeclaredLengthFailsOnlyWhenTheBodyStops) {
   TestPeer peer;
-  peer.push(Reply::close_mid_body("abc", std::size_t{1} << 60));
+  peer.push(Reply::close_mid_body("abc", std::size_t{1} << 30));
   StderrCapture stderr_capture;
   OpenRpcError error = error_of(post(peer));
   EXPECT_EQ(error.message(), "Failed to read response body: " + kConnectionClosed);
   EXPECT_EQ(stderr_capture.finish(), kConnectionClosedLine);
+}
+
+// A declared length that can never fit fails as soon as the head is in, while the peer still
+// holds the connection, and is no broken connection.
+TEST(TransportTest, ADeclaredLengthThatCanNeverFitFailsAtOnce) {
+  std::vector<std::uint64_t> lengths = {
+      std::uint64_t{1} << 63,  // more than a string can hold
+      18446744073709551615u,
+  };
+#ifndef __SANITIZE_ADDRESS__
+  // More than the address space; the sanitizer's allocator stops the process for it instead.
+  lengths.push_back(std::uint64_t{1} << 60);
+#endif
+  for (const std::uint64_t length : lengths) {
+    SCOPED_TRACE(length);
+    TestPeer peer;
+    peer.push(Reply::close_mid_body("abc", length).with_hold(std::chrono::hours(1)));
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\n"
+        "content-length: " +
+        std::to_string(length) + "\r\n\r\nabc";
+    StderrCapture stderr_capture;
+    asio::awaitable<std::string> call = openrpc::http_post_unix(
+        peer.socket_path(), "/rpc", "{}", openrpc::CallLimit{std::chrono::seconds(30), "30s"});
+    OpenRpcError error = error_of(std::move(call));
+    EXPECT_EQ(error.kind(), OpenRpcError::Kind::OutOfMemory);
+    EXPECT_EQ(error.display(), "Out of memory reading the answer from " + peer.socket_path() +
+                                   " (" + std::to_string(answer.size()) + " bytes received)");
+    EXPECT_EQ(stderr_capture.finish(), "");
+  }
 }
 
 TEST(TransportTest, LargeBodiesTravelWhole) {

@@ -22,6 +22,8 @@ const char* prefix(OpenRpcError::Kind kind) {
       return "Timeout: ";
     case OpenRpcError::Kind::InvalidResponse:
       return "Invalid response: ";
+    case OpenRpcError::Kind::OutOfMemory:
+      return "";
   }
   return "";
 }

@@ -1,6 +1,9 @@
 #pragma once
 // The one error type of every transport operation: a kind plus its payload, with fixed
 // display texts ("Connection error: ...", "RPC error -32601: ...").
+// OutOfMemory is this process's own failure, not the peer's nor the exchange's: an answer that
+// does not fit in memory while it arrives or is decoded. Its message says what ran out and
+// where, and is its whole display text.
 
 #include <boost/json/value.hpp>
 
@@ -21,6 +24,7 @@ class OpenRpcError : public std::exception {
     RpcError,
     Timeout,
     InvalidResponse,
+    OutOfMemory,
   };
 
   static OpenRpcError connection(std::string message) {
@@ -38,6 +42,9 @@ class OpenRpcError : public std::exception {
   static OpenRpcError timeout(std::string message) { return {Kind::Timeout, std::move(message)}; }
   static OpenRpcError invalid_response(std::string message) {
     return {Kind::InvalidResponse, std::move(message)};
+  }
+  static OpenRpcError out_of_memory(std::string message) {
+    return {Kind::OutOfMemory, std::move(message)};
   }
   static OpenRpcError rpc(std::int64_t code, std::string message,
                           std::optional<boost::json::value> data);

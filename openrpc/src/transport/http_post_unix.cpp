@@ -4,23 +4,22 @@
 #include "transport/transport_errors.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/error.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <new>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace openrpc {
@@ -34,20 +33,8 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 // Response heads up to this size are read; Beast's default of 8 KiB is lower than what common
 // servers send and accept.
 constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
-// Beast's largest single read.
+// The largest single read, as Beast's own.
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-asio::awaitable<void> connect(Socket& socket, std::string path) {
-  asio::local::stream_protocol::endpoint endpoint;
-  try {
-    // Throws for a path longer than sun_path.
-    endpoint = asio::local::stream_protocol::endpoint(path);
-  } catch (const boost::system::system_error& e) {
-    throw transport_errors::connect_failed(path, transport_errors::describe(e.code()));
-  }
-  auto [ec] = co_await socket.async_connect(endpoint, use_tuple);
-  if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
-}
 
 // An origin-form request target: '/' followed by path and query characters.
 std::optional<std::string> request_target_fault(std::string_view target) {
@@ -89,7 +76,7 @@ http::request<http::string_body> build_request(const std::string& target, std::s
 // A failure of the connection during the exchange is reported on standard error and fails the
 // call with the error of the step that noticed it.
 // An operation cut short by the time limit is not a broken connection and is not reported; the
-// call fails with Timeout instead (see bounded()).
+// call fails with Timeout instead (see Deadline).
 OpenRpcError connection_broke(const boost::system::error_code& ec,
                               OpenRpcError (*step_error)(std::string_view)) {
   std::string reason = transport_errors::describe(ec);
@@ -112,57 +99,156 @@ bool is_interim(int status) {
   return status >= 100 && status < 200 && status != 101;
 }
 
-// Runs `operation` against a timer of `limit`: whichever ends first cancels the other, and the
-// call ends once both have. An unbounded limit runs the operation alone.
-template <class T>
-asio::awaitable<T> bounded(asio::awaitable<T> operation, CallLimit limit, std::string path) {
-  if (!limit.bounded()) co_return co_await std::move(operation);
-  const auto executor = co_await asio::this_coro::executor;
-  asio::steady_timer timer(executor, limit.duration);
-  auto results = co_await asio::experimental::make_parallel_group(
-                     asio::co_spawn(executor, std::move(operation), asio::deferred),
-                     timer.async_wait(asio::deferred))
-                     .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-  const auto& order = std::get<0>(results);
-  if (order[0] == 1) throw transport_errors::timed_out(path, limit.shown);
-  if (const std::exception_ptr& failure = std::get<1>(results)) std::rethrow_exception(failure);
-  if constexpr (!std::is_void_v<T>) co_return std::move(std::get<2>(results));
+// The time limit of one exchange. On expiry it closes the socket, which ends a pending operation
+// at once and leaves nothing more to read, and it marks the exchange as expired, so that an
+// operation that completed before the timer ran is not acted upon: every step checks it first.
+// Cancelling the pending operation is not enough. A read whose bytes are already there completes
+// without ever waiting, so while an answer arrives fast there is mostly no read to cancel, and a
+// cancellation that falls between two reads is lost while the reading goes on.
+class Deadline {
+ public:
+  // Unbounded: never expires.
+  Deadline(Socket& socket, const CallLimit& limit, std::string path)
+      : path_(std::move(path)), shown_(limit.shown) {
+    if (!limit.bounded()) return;
+    state_ = std::make_shared<State>(State{&socket, false});
+    timer_.emplace(socket.get_executor(), limit.duration);
+    // The handler shares the state, as it may run after the exchange ended.
+    timer_->async_wait([state = state_](const boost::system::error_code& ec) {
+      if (ec || state->socket == nullptr) return;
+      state->expired = true;
+      boost::system::error_code ignored;
+      state->socket->close(ignored);
+    });
+  }
+  ~Deadline() {
+    if (!state_) return;
+    state_->socket = nullptr;
+    timer_->cancel();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  // Throws Timeout once the limit has expired.
+  void check() const {
+    if (state_ && state_->expired) throw transport_errors::timed_out(path_, shown_);
+  }
+
+ private:
+  struct State {
+    Socket* socket;  // null once the exchange is over
+    bool expired;
+  };
+  std::string path_;
+  std::string shown_;
+  std::shared_ptr<State> state_;
+  std::optional<asio::steady_timer> timer_;
+};
+
+asio::awaitable<void> connect(Socket& socket, std::string path, const Deadline& deadline) {
+  asio::local::stream_protocol::endpoint endpoint;
+  try {
+    // Throws for a path longer than sun_path.
+    endpoint = asio::local::stream_protocol::endpoint(path);
+  } catch (const boost::system::system_error& e) {
+    throw transport_errors::connect_failed(path, transport_errors::describe(e.code()));
+  }
+  auto [ec] = co_await socket.async_connect(endpoint, use_tuple);
+  deadline.check();
+  if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
 }
 
+// Reads the response from the socket into a parser, one read of whatever has arrived at a time,
+// and counts the bytes received.
+class ResponseReader {
+ public:
+  ResponseReader(Socket& socket, const Deadline& deadline) : socket_(socket), deadline_(deadline) {
+    // At most this much is read per call; the parser takes the body out of the buffer after each
+    // read, so that it holds little more than a head.
+    buffer_.reserve(kReadChunk);
+  }
+
+  // Feeds the parser until it has the head (`head_only`) or the whole message. Returns the error
+  // of the read or of the parser, Beast's end_of_stream when the peer closed before sending
+  // anything, partial_message when it closed in the middle. Throws Timeout once the limit has
+  // expired, and std::bad_alloc when the answer does not fit in memory.
+  asio::awaitable<boost::system::error_code> read(ResponseParser& parser, bool head_only) {
+    const auto finished = [&] { return head_only ? parser.is_header_done() : parser.is_done(); };
+    while (!finished()) {
+      if (buffer_.size() > 0) {
+        boost::system::error_code ec;
+        const std::size_t used = parser.put(buffer_.data(), ec);
+        buffer_.consume(used);
+        if (parser.out_of_memory()) throw std::bad_alloc();
+        if (!ec) continue;
+        if (ec != http::error::need_more) co_return ec;
+      }
+      auto [ec, n] = co_await socket_.async_read_some(buffer_.prepare(kReadChunk), use_tuple);
+      deadline_.check();
+      buffer_.commit(n);
+      received_ += n;
+      if (ec == asio::error::eof) {
+        if (!parser.got_some()) co_return http::error::end_of_stream;
+        // The end of a body framed by the close, or an answer cut short.
+        boost::system::error_code eof_ec;
+        parser.put_eof(eof_ec);
+        co_return eof_ec;
+      }
+      if (ec) co_return ec;
+    }
+    co_return boost::system::error_code{};
+  }
+
+  std::uint64_t received() const { return received_; }
+
+ private:
+  Socket& socket_;
+  const Deadline& deadline_;
+  boost::beast::flat_buffer buffer_;
+  std::uint64_t received_ = 0;
+};
+
 asio::awaitable<std::string> exchange(std::string socket_path, std::string request_path,
-                                      std::string body) {
+                                      std::string body, CallLimit limit) {
   Socket socket(co_await asio::this_coro::executor);
-  co_await connect(socket, std::move(socket_path));
+  const Deadline deadline(socket, limit, socket_path);
+  co_await connect(socket, socket_path, deadline);
   // Beast has no handshake of its own: the connection is ready for the request once connected.
   http::request<http::string_body> request = build_request(request_path, std::move(body));
 
   auto [write_ec, written] = co_await http::async_write(socket, request, use_tuple);
+  deadline.check();
   // A peer may answer and close without reading the whole request: the broken send is reported
   // at once, but a complete answer that was sent before still counts. Without one, the call
   // fails with the send's error.
   std::optional<OpenRpcError> send_error;
   if (write_ec) send_error = connection_broke(write_ec, transport_errors::request_failed);
 
-  boost::beast::flat_buffer buffer;
-  // Beast reads at most the buffer's free capacity (but at least 512 bytes) per call: without
-  // room reserved up front a large body would arrive 512 bytes per system call.
-  buffer.reserve(kReadChunk);
+  ResponseReader reader(socket, deadline);
   std::optional<ResponseParser> parser;
-  do {
-    parser.emplace();
-    parser->body_limit(boost::none);
-    parser->header_limit(kHeaderLimit);
-    auto [head_ec, head_bytes] =
-        co_await http::async_read_header(socket, buffer, *parser, use_tuple);
-    if (head_ec && send_error) throw *send_error;
-    if (head_ec) throw connection_broke(head_ec, transport_errors::request_failed);
-  } while (is_interim(parser->status()));
+  bool out_of_memory = false;
+  try {
+    do {
+      parser.emplace();
+      parser->body_limit(boost::none);
+      parser->header_limit(kHeaderLimit);
+      const boost::system::error_code head_ec = co_await reader.read(*parser, true);
+      if (head_ec && send_error) throw *send_error;
+      if (head_ec) throw connection_broke(head_ec, transport_errors::request_failed);
+    } while (is_interim(parser->status()));
 
-  // The status is looked at only once the whole body is in.
-  auto [body_ec, body_bytes] = co_await http::async_read(socket, buffer, *parser, use_tuple);
-  end_body_at_reset(*parser, body_ec);
-  if (body_ec && send_error) throw *send_error;
-  if (body_ec) throw connection_broke(body_ec, transport_errors::body_read_failed);
+    // The status is looked at only once the whole body is in.
+    boost::system::error_code body_ec = co_await reader.read(*parser, false);
+    end_body_at_reset(*parser, body_ec);
+    if (body_ec && send_error) throw *send_error;
+    if (body_ec) throw connection_broke(body_ec, transport_errors::body_read_failed);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+  }
+  if (out_of_memory) {
+    parser.reset();  // what was stored goes before the message is made
+    throw transport_errors::out_of_memory_reading(socket_path, reader.received());
+  }
 
   int status = parser->status();
   if (status < 200 || status > 299) {
@@ -171,9 +257,10 @@ asio::awaitable<std::string> exchange(std::string socket_path, std::string reque
   co_return std::move(parser->body());
 }
 
-asio::awaitable<void> probe(std::string socket_path) {
+asio::awaitable<void> probe(std::string socket_path, CallLimit limit) {
   Socket socket(co_await asio::this_coro::executor);
-  co_await connect(socket, std::move(socket_path));
+  const Deadline deadline(socket, limit, socket_path);
+  co_await connect(socket, socket_path, deadline);
   // Closed at once, without sending anything.
   boost::system::error_code ignored;
   socket.close(ignored);
@@ -183,14 +270,12 @@ asio::awaitable<void> probe(std::string socket_path) {
 
 asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string request_path,
                                             std::string body, CallLimit limit) {
-  asio::awaitable<std::string> operation =
-      exchange(socket_path, std::move(request_path), std::move(body));
-  co_return co_await bounded(std::move(operation), std::move(limit), std::move(socket_path));
+  return exchange(std::move(socket_path), std::move(request_path), std::move(body),
+                  std::move(limit));
 }
 
 asio::awaitable<void> probe_unix_socket(std::string socket_path, CallLimit limit) {
-  asio::awaitable<void> operation = probe(socket_path);
-  co_await bounded(std::move(operation), std::move(limit), std::move(socket_path));
+  return probe(std::move(socket_path), std::move(limit));
 }
 
 }  // namespace openrpc

@@ -12,8 +12,9 @@
 namespace openrpc {
 
 // Connects to `socket_path`, sends one POST of `body` to `request_path` and reads the whole
-// response. Returns the body bytes of a 2xx response; throws OpenRpcError otherwise, Timeout
-// when the whole exchange does not end within a bounded `limit`.
+// response. Returns the body bytes of a 2xx response; throws OpenRpcError otherwise: Timeout
+// when the whole exchange does not end within a bounded `limit`, OutOfMemory when the answer
+// does not fit in memory.
 boost::asio::awaitable<std::string> http_post_unix(std::string socket_path,
                                                    std::string request_path, std::string body,
                                                    CallLimit limit);

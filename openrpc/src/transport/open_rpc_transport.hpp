@@ -6,12 +6,14 @@
 #include "transport/call_limit.hpp"
 #include "transport/http_post_unix.hpp"
 #include "transport/json_rpc.hpp"
+#include "transport/transport_errors.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,11 +56,17 @@ class OpenRpcTransport {
     std::string socket_path = socket_path_;
     std::string request_path = request_path_;
     CallLimit limit = limit_;
-    std::string text = co_await http_post_unix(std::move(socket_path), std::move(request_path),
+    std::string text = co_await http_post_unix(socket_path, std::move(request_path),
                                                std::move(payload), std::move(limit));
-    // Shared with the result, whose large values stay views into the body.
-    auto body = std::make_shared<const std::string>(std::move(text));
-    co_return parse_rpc_response<R>(std::move(body));
+    const std::size_t size = text.size();
+    try {
+      // Shared with the result, whose large values stay views into the body.
+      auto body = std::make_shared<const std::string>(std::move(text));
+      co_return parse_rpc_response<R>(std::move(body));
+    } catch (const std::bad_alloc&) {
+    }
+    // Thrown here, once the body and what was decoded of it are gone.
+    throw transport_errors::out_of_memory_decoding(socket_path, size);
   }
 
  private:

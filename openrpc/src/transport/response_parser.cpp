@@ -2,46 +2,43 @@
 
 #include "util/huge_pages.hpp"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
 
 namespace openrpc {
-namespace {
 
-// A declared length is reserved at once up to this size; past it the body grows as it arrives,
-// so that a peer announcing a huge body it never sends costs no memory.
-constexpr std::uint64_t kMaxReserve = 256ull * 1024 * 1024;
-
-// The callbacks run inside the read operation, where an exception would escape the call.
 template <class F>
-std::size_t guarded(boost::beast::error_code& ec, F f) {
+std::size_t ResponseParser::storing(error_code& ec, F f) {
   try {
     return f();
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
-  ec = boost::beast::error_code(ENOMEM, boost::system::system_category());
+  out_of_memory_ = true;
+  ec = boost::beast::error_code(ENOMEM, boost::system::generic_category());
   return 0;
 }
 
-}  // namespace
-
+// A declared length is reserved whole at once: the body is then never copied while it arrives,
+// and a length that can never fit fails before any of it is stored. Reserving costs address
+// space only; memory is taken as the bytes arrive.
 void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length,
                                        error_code& ec) {
   if (!content_length) return;
-  guarded(ec, [&] {
-    const auto length = static_cast<std::size_t>(std::min(*content_length, kMaxReserve));
-    body_.reserve(huge_page_block(length + 1) - 1);  // a string allocates one more, for its '\0'
+  storing(ec, [&] {
+    // Past max_size() a string cannot hold it; a string allocates one more, for its '\0'.
+    if (*content_length >= body_.max_size()) throw std::length_error("declared body length");
+    const auto length = static_cast<std::size_t>(*content_length);
+    body_.reserve(huge_page_block(length + 1) - 1);
     advise_huge_pages(body_.data(), body_.capacity());
     return std::size_t{0};
   });
 }
 
 std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
-  return guarded(ec, [&] {
+  return storing(ec, [&] {
     const std::size_t capacity = body_.capacity();
     body_.append(body.data(), body.size());
     // A body without a declared length grows geometrically; each new buffer is advised too.

@@ -13,6 +13,9 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
  public:
   int status() const { return status_; }
   std::string& body() { return body_; }
+  // Whether put() failed because the body could not be stored: more than memory holds arrived,
+  // or the declared length can never fit.
+  bool out_of_memory() const { return out_of_memory_; }
 
  private:
   using error_code = boost::beast::error_code;
@@ -30,7 +33,13 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   std::size_t on_chunk_body_impl(std::uint64_t, string_view body, error_code& ec) override;
   void on_finish_impl(error_code&) override {}
 
+  // Runs a callback that stores body bytes; a failed allocation becomes an error of the parse,
+  // as an exception would escape the read operation.
+  template <class F>
+  std::size_t storing(error_code& ec, F f);
+
   int status_ = 0;
+  bool out_of_memory_ = false;
   std::string body_;
 };
 

@@ -19,10 +19,7 @@ std::string describe(const boost::system::error_code& ec) {
       ec == http::error::partial_message) {
     return "connection closed before message completed";
   }
-  if (ec.category() == boost::system::system_category() ||
-      ec.category() == boost::system::generic_category()) {
-    return os_error_text(ec.value());
-  }
+  if (is_os_error(ec)) return os_error_text(ec.value());
   return ec.message();
 }
 
@@ -60,6 +57,20 @@ OpenRpcError timed_out(std::string_view path, std::string_view limit) {
   message += " within ";
   message += limit;
   return OpenRpcError::timeout(std::move(message));
+}
+
+OpenRpcError out_of_memory_reading(std::string_view path, std::uint64_t received) {
+  std::string message = "Out of memory reading the answer from ";
+  message += path;
+  message += " (" + std::to_string(received) + " bytes received)";
+  return OpenRpcError::out_of_memory(std::move(message));
+}
+
+OpenRpcError out_of_memory_decoding(std::string_view path, std::uint64_t size) {
+  std::string message = "Out of memory decoding the answer from ";
+  message += path;
+  message += " (" + std::to_string(size) + " bytes)";
+  return OpenRpcError::out_of_memory(std::move(message));
 }
 
 void report_connection_error(std::string_view reason) {

@@ -6,6 +6,7 @@
 
 #include <boost/system/error_code.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ OpenRpcError status_failed(int status, std::string_view path, std::string_view b
 
 // Timeout: "no answer from {path} within {limit}".
 OpenRpcError timed_out(std::string_view path, std::string_view limit);
+
+// OutOfMemory: "Out of memory reading the answer from {path} ({received} bytes received)", when
+// what arrived, or what the head declared, does not fit in memory.
+OpenRpcError out_of_memory_reading(std::string_view path, std::uint64_t received);
+// OutOfMemory: "Out of memory decoding the answer from {path} ({size} bytes)".
+OpenRpcError out_of_memory_decoding(std::string_view path, std::uint64_t size);
 
 // Writes "OpenRPC transport: connection error: {reason}\n" to standard error in one write.
 void report_connection_error(std::string_view reason);

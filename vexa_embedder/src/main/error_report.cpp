@@ -3,6 +3,7 @@
 #include "error/open_rpc_error.hpp"
 #include "util/os_error.hpp"
 
+#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -12,9 +13,7 @@ namespace {
 
 std::string describe_system_error(const std::system_error& error) {
   const std::error_code& code = error.code();
-  if (code.category() == std::system_category() || code.category() == std::generic_category()) {
-    return openrpc::os_error_text(code.value());
-  }
+  if (openrpc::is_os_error(code)) return openrpc::os_error_text(code.value());
   return code.message();
 }
 
@@ -50,6 +49,8 @@ std::string describe_exception(const std::exception& error) {
   if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
     return describe_system_error(*system);
   }
+  // Where no step said what ran out (the transport does for an answer).
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Out of memory";
   // JsonError's what() is already "{message} at line L column C".
   return error.what();
 }

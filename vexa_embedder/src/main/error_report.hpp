@@ -16,7 +16,8 @@ class ErrorReport : public std::exception {
       : message_(std::move(message)), causes_(std::move(causes)) {}
 
   // From any failure: OpenRpcError and JsonError by their display texts, std::system_error as
-  // "{description} (os error N)", other exceptions by what(). Exceptions nested with
+  // "{description} (os error N)", std::bad_alloc as "Out of memory", other exceptions by
+  // what(). Exceptions nested with
   // std::throw_with_nested become the causes.
   static ErrorReport from(const std::exception& error);
   static ErrorReport from(std::exception_ptr error);
