@@ -1,8 +1,11 @@
 // vexa_embedder(1) in the man(7) macros: every command, argument and option comes from the
 // grammar table; the prose around them describes the program's environment and files.
 
+#include "cli/commands/reports.hpp"
 #include "documents.hpp"
 #include "main/command_line/grammar.hpp"
+#include "main/dispatch.hpp"
+#include "main/rpc_timeout.hpp"
 
 #include <string>
 #include <string_view>
@@ -56,10 +59,29 @@ std::string option_synopsis(const g::OptionSpec& option) {
   return text + "]";
 }
 
+// ---- The default socket paths, as prose ----
+
 constexpr std::string_view kServerDefault =
     "$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock when VEXA_SOCKET_DIR is set, else "
     "$HOME/vexa/var/sockets/vexa_embedder/rpc.sock (/root/vexa/var/sockets/vexa_embedder/"
     "rpc.sock when HOME is unset)";
+
+// The FILES entries of the default sockets.
+void default_sockets(std::string& out) {
+  out += ".TP\n" + italic("$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock") + "\n.TQ\n" +
+         italic("$HOME/vexa/var/sockets/vexa_embedder/rpc.sock") +
+         "\nThe service's default socket, the first when VEXA_SOCKET_DIR is set; with HOME "
+         "unset as well, " +
+         italic("/root/vexa/var/sockets/vexa_embedder/rpc.sock") + ".\n";
+  out += ".TP\n" + italic("$VEXA_PROC_SOCKET") + "\n.TQ\n" +
+         italic("$VEXA_SOCKET_DIR/vexa_proc/rpc.sock") + "\n.TQ\n" +
+         italic("$HOME/vexa/var/sockets/vexa_proc/rpc.sock") +
+         "\nThe process manager's socket, the first of these whose variable is set; with "
+         "HOME unset as well, " +
+         italic("/tmp/vexa/var/sockets/vexa_proc/rpc.sock") + ".\n";
+}
+
+// ----
 
 void option_entry(std::string& out, const g::OptionSpec& option, std::string_view note) {
   out += ".TP\n" + option_term(option) + "\n" + roff(option.help) + ".";
@@ -67,6 +89,20 @@ void option_entry(std::string& out, const g::OptionSpec& option, std::string_vie
   if (option.computed_default) out += " Default: " + roff(kServerDefault) + ".";
   if (!note.empty()) out += " " + roff(note);
   out += "\n";
+}
+
+// The question `clear` asks before it sends anything.
+void clear_prompt(std::string& out) {
+  static_assert(g::kSubcommands[7].name == "clear");
+  std::string_view prompt = vexa_cli::reports::kClearPrompt;
+  std::string_view cancelled = vexa_cli::reports::kCancelled;
+  cancelled.remove_suffix(1);  // the line end
+  out += ".IP\nWithout " + bold("--force") + " it first writes \"" + roff(prompt) +
+         "\" on standard output and reads one line of standard input. Only " + bold("y") + " or " +
+         bold("Y") +
+         ", with white space around it or not, clears the namespace; any other answer, an "
+         "empty line or the end of input prints \"" +
+         roff(cancelled) + "\" and ends with status 0, without contacting the service.\n";
 }
 
 void command_entry(std::string& out, const g::CommandSpec& command) {
@@ -83,6 +119,7 @@ void command_entry(std::string& out, const g::CommandSpec& command) {
   }
   for (const g::OptionSpec& option : command.options) option_entry(out, option, "");
   out += ".RE\n";
+  if (&command == &g::kSubcommands[7]) clear_prompt(out);
 }
 
 }  // namespace
@@ -99,16 +136,29 @@ std::string man_page(std::string_view version, std::string_view date) {
   out += ".SH SYNOPSIS\n";
   out += bold(program) + " [" + italic("OPTIONS") + "] [" + italic("COMMAND") + "]\n.br\n";
   out += bold(program) + " " + bold(g::kHelpCommandName) + " [" + italic("COMMAND") + "]\n";
+  out += ".PP\n" + italic("COMMAND") + " after " + bold(g::kHelpCommandName) +
+         " is one subcommand name or " + bold(g::kHelpCommandName) +
+         " itself; a second word is a usage error.\n";
 
   out += ".SH DESCRIPTION\n";
   out += bold(program) +
          " is the command\\-line client of the Vexa Embedder vector\\-embedding service. "
          "Each invocation runs one command: it sends JSON\\-RPC 2.0 requests over HTTP/1.1 to "
          "the service's Unix\\-domain socket and prints the answer as a fixed\\-layout report "
-         "on standard output. Errors are printed once, on standard error, after \"Error: \".\n";
+         "on standard output.\n";
+  out += ".PP\nA failure is reported once, on standard error: as \"Error: " + italic("message") +
+         "\" with status 1, or, for a command line that does not fit the grammar, as \"error: " +
+         italic("message") + "\" followed by the usage line and a pointer to " + bold("--help") +
+         ", with status 2. A failed " + bold("--start") + " or " + bold("--stop") +
+         " prints \"Failed to start " + roff(program) + ": " + italic("message") +
+         "\" or \"Failed to stop " + roff(program) + ": " + italic("message") +
+         "\" instead, with status 1. Without a command and without " + bold("--start") + " or " +
+         bold("--stop") + " it prints \"Error: " + roff(vexa_cli::kNoCommandMessage) + "\".\n";
   out += ".PP\nWith " + bold("--start") + " and " + bold("--stop") +
          " it registers, starts and stops the service through the " + bold("vexa_proc") +
-         " process manager instead of running a command.\n";
+         " process manager instead of running a command. " + bold("--start") + " wins over " +
+         bold("--stop") + " and over a command on the same line, and " + bold("--stop") +
+         " over a command: only the first of them in that order runs.\n";
 
   out += ".SH COMMANDS\n";
   for (const g::CommandSpec& command : g::kSubcommands) command_entry(out, command);
@@ -136,22 +186,26 @@ std::string man_page(std::string_view version, std::string_view date) {
          " process manager, for " + bold("--start") + " and " + bold("--stop") + ".\n";
   out += ".TP\n.B VEXA_EMBEDDERD_PORT\nThe loopback port of the embedding daemon that " +
          bold("--start") + " registers; 8092 when unset or not a port number.\n";
-  out +=
-      ".TP\n.B VEXA_RPC_TIMEOUT\nA time limit in seconds for each remote call; unset, "
-      "empty or 0 means no limit. When it expires the call fails with \"Timeout: ...\".\n";
+  out += ".TP\n.B " + std::string(vexa_cli::kRpcTimeoutVariable) +
+         "\nA time limit in seconds, written as digits with an optional fraction (" + bold("2") +
+         ", " + bold("0.5") +
+         "), for every call to the service and to the process "
+         "manager, the check that the service's socket accepts a connection included: "
+         "connecting, sending and reading the whole answer. A call that takes longer fails "
+         "with \"Error: Timeout: no answer from " +
+         italic("socket") + " within " + italic("value") + "s\" and status 1. With " +
+         bold("--start") + " and " + bold("--stop") +
+         " it bounds each status poll of their waits (60 and 30 seconds). "
+         "Unset, empty or 0: no limit, and a call whose peer never answers waits for ever, "
+         "including each poll of those waits. Any other value (" +
+         bold("-1") + ", " + bold("1e3") + ", " + bold(".5") +
+         ", a space) fails with \"Error: invalid " + std::string(vexa_cli::kRpcTimeoutVariable) +
+         " '" + italic("value") +
+         "': expected a number of seconds\" and status 1 before anything is sent, also for " +
+         bold("--start") + " and " + bold("--stop") + ".\n";
 
   out += ".SH FILES\n";
-  out += ".TP\n" + italic("$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock") + "\n.TQ\n" +
-         italic("$HOME/vexa/var/sockets/vexa_embedder/rpc.sock") +
-         "\nThe service's default socket, the first when VEXA_SOCKET_DIR is set; with HOME "
-         "unset as well, " +
-         italic("/root/vexa/var/sockets/vexa_embedder/rpc.sock") + ".\n";
-  out += ".TP\n" + italic("$VEXA_PROC_SOCKET") + "\n.TQ\n" +
-         italic("$VEXA_SOCKET_DIR/vexa_proc/rpc.sock") + "\n.TQ\n" +
-         italic("$HOME/vexa/var/sockets/vexa_proc/rpc.sock") +
-         "\nThe process manager's socket, the first of these whose variable is set; with "
-         "HOME unset as well, " +
-         italic("/tmp/vexa/var/sockets/vexa_proc/rpc.sock") + ".\n";
+  default_sockets(out);
   out += ".TP\n" + bold("vexa_embedderd") + ", " + bold("vexa_embedder_server") + ", " +
          bold("vexa_embedder_ui") + "\nThe service's three programs. " + bold("--start") +
          " registers them with the process manager from the directory that holds the " +
