@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Benchmark of large answers: a canned-answer peer on a temporary Unix socket serves each answer,
-# and vexa_embedder is timed against the floor client, which reads the same bytes and discards
-# them. A second run of the floor client keeps the answer in memory: the difference shows what
-# that memory alone costs. Prints, per scenario, wall time (min/median/max) of both, their ratio,
-# the keeping floor, cpu time and peak RSS, then one PASS/FAIL line per goal. Not a test: the
-# exit status does not depend on the goals.
+# Benchmark of vexa_embedder against the floor: what any client of the same answer must do.
+# A canned server of bench/ holds each answer in memory and serves it on a temporary Unix
+# socket; bench/floor_client (static C) makes the program's probe connection, sends the same
+# request bytes and reads the whole body into memory reserved from its Content-Length, with the
+# program's huge-page advice. bench/pair_runner runs the floor and vexa_embedder in turn, one
+# pair after the other, each run forked and waited for with wait4 (wall, cpu and peak RSS of the
+# process itself), the report going to a pipe that is read and thrown away. Every scenario runs
+# unpinned and pinned to one processor; the ratios are taken per pair and printed min/median/max,
+# then one PASS/FAIL line per goal. Not a test: the exit status does not depend on the goals.
 #
-#   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer)
+#   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer, fewer pairs)
 #   VEXA_BENCH_BINARY=/path/to/vexa_embedder scripts/bench.sh   (time another build)
+#   VEXA_BENCH_CPU=N       the processor of the pinned runs (default: the last one allowed)
+#   VEXA_BENCH_ANSWERS=DIR keep the generated answers in DIR and reuse them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 quick=${2:-}
-# hyperfine pairs and repeats the timings; curl and jq give the comparison; installed like the
-# build's packages, only if missing.
-scripts/setup.sh hyperfine curl jq
-cmake --build "$build" -j8 --target vexa_embedder canned_server floor_client >/dev/null
-bin=${VEXA_BENCH_BINARY:-$build/bin/vexa_embedder}
+# curl and jq for the comparison, strace to count thread creations; installed like the build's
+# packages, only if missing.
+scripts/setup.sh curl jq strace
+targets=(canned_server floor_client pair_runner)
+[ -n "${VEXA_BENCH_BINARY:-}" ] || targets+=(vexa_embedder)
+cmake --build "$build" -j8 --target "${targets[@]}" >/dev/null
+bin=$(realpath "${VEXA_BENCH_BINARY:-$build/bin/vexa_embedder}")
+tools=$(realpath "$build/bin")
+cpu=${VEXA_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}
 work=$(mktemp -d)
 server_pid=""
 cleanup() {
@@ -25,7 +34,8 @@ cleanup() {
 }
 trap cleanup EXIT
 answers=${VEXA_BENCH_ANSWERS:-$work}
-if [ ! -f "$answers/search_200k.json" ]; then
+if [ ! -f "$answers/search_200k.json" ] || { [ "$quick" != "--quick" ] &&
+  [ ! -f "$answers/search_500mb.json" ]; }; then
   mkdir -p "$answers"
   if [ "$quick" = "--quick" ]; then
     python3 bench/make_answers.py "$answers" --no-huge
@@ -34,114 +44,85 @@ if [ ! -f "$answers/search_200k.json" ]; then
   fi
 fi
 sock=$work/rpc.sock
+goals=$work/goals
 
-# Times commands (hyperfine's -n NAME COMMAND pairs) in ROUNDS rounds into DIR, one JSON file a
-# round. The machine's pace changes from one moment to the next (on a virtual machine it can
-# switch between a slow and a fast pace every few hundred milliseconds), so one long batch of
-# each command compares moments more than commands: the commands take turns instead, every other
-# round in the reverse order, so that all meet the same moments. A command run many times in a
-# row also settles the machine to itself (the floor client gets faster over its first ten runs
-# or so): each command's first WARMUP runs of a round are not counted, so that what one command
-# leaves to the next falls on its own runs only.
-in_rounds() {  # dir rounds warm-up-runs counted-runs -n name command ...
-  local dir=$1 rounds=$2 warmup=$3 runs=$4
-  shift 4
-  local commands=("$@") reversed=() i round
-  for ((i = ${#commands[@]} - 3; i >= 0; i -= 3)); do reversed+=("${commands[@]:i:3}"); done
-  rm -rf "$dir" && mkdir "$dir"
-  for round in $(seq "$rounds"); do
-    local order=("${commands[@]}")
-    ((round % 2)) || order=("${reversed[@]}")
-    hyperfine -N -w "$warmup" -r "$runs" --export-json "$dir/$round.json" "${order[@]}" \
-      >/dev/null 2>&1
-  done
-}
-
-scenario() {  # name answer-file rounds warm-up-runs counted-runs command-args...
-  local name=$1 file=$2 rounds=$3 warmup=$4 runs=$5
-  shift 5
-  [ -f "$answers/$file" ] || return 0
-  "$build/bin/canned_server" "$sock" "$answers/$file" &
+serve() {  # answer-file [scenario]: the canned server, until stop_serving
+  rm -f "$sock"
+  "$tools/canned_server" "$sock" "$@" 2>>"$work/server.err" &
   server_pid=$!
-  while [ ! -S "$sock" ]; do sleep 0.05; done
-  in_rounds "$work/rounds" "$rounds" "$warmup" "$runs" \
-    -n floor "$build/bin/floor_client $sock" \
-    -n keep "$build/bin/floor_client $sock --keep" \
-    -n vexa "$bin -s $sock $*"
-  # cpu and peak RSS from runs of their own (at most 30: they vary far less).
-  local measured=$((rounds * runs < 30 ? rounds * runs : 30))
-  read -r floor_cpu floor_rss < <(python3 bench/measure.py "$measured" "$build/bin/floor_client" "$sock")
-  read -r vexa_cpu vexa_rss < <(python3 bench/measure.py "$measured" "$bin" -s "$sock" "$@")
-  local size_mb
-  size_mb=$(python3 -c "import os;print(f'{os.path.getsize(\"$answers/$file\")/1e6:.1f}')")
-  python3 - "$work/rounds" "$name" "$size_mb" "$floor_cpu" "$vexa_cpu" "$vexa_rss" "$work/goals" <<'PY'
-import sys
-sys.path.insert(0, "bench")
-from rounds import timings
-f, k, v = (timings(sys.argv[1])[c] for c in ("floor", "keep", "vexa"))
-name, size = sys.argv[2], float(sys.argv[3])
-floor_cpu, vexa_cpu, vexa_rss = map(float, sys.argv[4:7])
-ms = lambda r, k: r[k] * 1000
-med = lambda r: ms(r, "median")
-print(f"{name:<14} {size:>7.1f} MB | floor wall {ms(f,'min'):7.2f}/{med(f):7.2f}/{ms(f,'max'):7.2f} ms"
-      f" | vexa wall {ms(v,'min'):8.2f}/{med(v):8.2f}/{ms(v,'max'):8.2f} ms"
-      f" | ratio {med(v)/med(f):5.2f}x | keeping floor {med(k):7.2f} ms ({med(k)/med(f):4.2f}x)"
-      f" | cpu floor {floor_cpu:6.1f} vexa {vexa_cpu:7.1f} ms"
-      f" | peak RSS {vexa_rss:7.1f} MB ({vexa_rss/size if size >= 1 else 0:4.2f}x answer)")
-with open(sys.argv[7], "a") as goals:
-    print(name, med(v) / med(f), vexa_rss / size if size >= 1 else 0, file=goals)
-PY
+  while [ ! -S "$sock" ]; do sleep 0.02; done
+}
+stop_serving() {
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
-  rm -f "$sock"
 }
 
-echo "scenario        answer    | wall min/median/max                      | ratio of medians | cpu (median) | peak RSS"
-scenario health health.json 20 10 10 health
-scenario search-200k search_200k.json 20 10 10 search q -k 200000
-scenario embed-1m embed_1m.json 20 10 10 embed q
-scenario search-2m search_2m.json 1 2 5 search q -k 2000000
-scenario answer-500mb search_500mb.json 1 2 3 search q -k 6300000
+# One scenario: warm-up pairs of each side first (not counted), then the counted pairs,
+# unpinned and then pinned. The threads that the program creates are counted on one run of
+# its own under strace, outside the timed runs.
+scenario() {  # name answer-file warm-up-pairs pairs command-args...
+  local name=$1 file=$2 warmup=$3 pairs=$4
+  shift 4
+  [ -f "$answers/$file" ] || return 0
+  serve "$answers/$file" "$name"
+  local floor=("$tools/floor_client" "$sock" "$name") vexa=("$bin" -s "$sock" "$@") pin
+  for pin in unpinned pinned; do
+    local pinning=()
+    [ "$pin" = unpinned ] || pinning=(-p "$cpu")
+    "$tools/pair_runner" "${pinning[@]}" "$warmup" "$pairs" -- "${floor[@]}" -- "${vexa[@]}" \
+      >"$work/runs"
+    python3 bench/figures.py scenario "$name" "$(stat -c %s "$answers/$file")" "$pin" \
+      "$work/runs" "$goals"
+  done
+  strace -f -qq -e trace=clone,clone3,fork,vfork -o "$work/strace" "${vexa[@]}" >/dev/null
+  echo "$name $(grep -c -E '^[0-9]+ +(clone|clone3|fork|vfork)\(' "$work/strace" || true)" \
+    >>"$work/threads"
+  stop_serving
+  if [ -s "$work/server.err" ]; then
+    cat "$work/server.err" >&2
+    echo "vexa_embedder sent another request than the floor: its figures compare nothing" >&2
+    exit 1
+  fi
+}
 
-# Against jq: the same listing through curl and jq (the search answer only).
-if command -v jq >/dev/null && command -v curl >/dev/null; then
-  "$build/bin/canned_server" "$sock" "$answers/search_200k.json" &
-  server_pid=$!
-  while [ ! -S "$sock" ]; do sleep 0.05; done
-  in_rounds "$work/rounds" 5 3 2 \
-    -n vexa "$bin -s $sock search q -k 200000" \
-    -n jq "bash -c 'curl -s --unix-socket $sock -d {} http://localhost/rpc | jq -r \".result.hits[] | \\\"\\(.id) \\(.score)\\\"\"'"
-  python3 - "$work/rounds" "$work/goals" <<'PY'
-import sys
-sys.path.insert(0, "bench")
-from rounds import timings
-v, j = (timings(sys.argv[1])[c] for c in ("vexa", "jq"))
-print(f"search-200k vs curl|jq: vexa median {v['median']*1000:.1f} ms, jq median {j['median']*1000:.1f} ms, {j['median']/v['median']:.1f}x faster")
-with open(sys.argv[2], "a") as goals:
-    print("jq", j["median"] / v["median"], 0, file=goals)
-PY
+echo "pinned: both sides on processor $cpu (as taskset -c $cpu); wall, cpu and peak RSS min/median/max"
+if [ "$quick" = "--quick" ]; then
+  scenario health health.json 5 30 health
+  scenario search-200k search_200k.json 3 10 search q -k 200000
+  scenario embed-1m embed_1m.json 3 10 embed q
+  scenario search-2m search_2m.json 1 5 search q -k 2000000
+else
+  scenario health health.json 20 100 health
+  scenario search-200k search_200k.json 5 40 search q -k 200000
+  scenario embed-1m embed_1m.json 5 40 embed q
+  scenario search-2m search_2m.json 3 30 search q -k 2000000
+  scenario answer-500mb search_500mb.json 2 30 search q -k 6300000
 fi
+echo "fact threads $(awk '{s += $2} END {print s}' "$work/threads") $(awk '{printf "%s%s=%s", (NR > 1 ? " " : ""), $1, $2}' "$work/threads")" >>"$goals"
 
-# The goals, each judged on the figures of this run.
-python3 - "$work/goals" <<'PY'
-import sys
-seen = {}
-for line in open(sys.argv[1]):
-    name, ratio, rss = line.split()
-    seen[name] = (float(ratio), float(rss))
-goals = [
-    ("search-200k wall <= 2.0x floor", "search-200k", lambda r, m: r <= 2.0, 0),
-    ("search-200k >= 20x faster than curl|jq", "jq", lambda r, m: r >= 20.0, 0),
-    ("embed-1m wall <= 1.6x floor", "embed-1m", lambda r, m: r <= 1.6, 0),
-    ("health wall <= 1.3x floor", "health", lambda r, m: r <= 1.3, 0),
-]
-for name in ("search-200k", "embed-1m", "search-2m", "answer-500mb"):
-    goals.append((f"{name} peak RSS <= 1.5x answer", name, lambda r, m: m <= 1.5, 1))
-for text, key, passes, _ in goals:
-    if key not in seen:
-        continue
-    ratio, rss = seen[key]
-    shown = f"{rss:.2f}x" if "RSS" in text else f"{ratio:.2f}x"
-    print(f"goal {text:<44} {shown:>8}  {'PASS' if passes(ratio, rss) else 'FAIL'}")
-PY
+# Under a limit of address space, from twice the answer plus 30 MB upward in steps of 10 MB,
+# the 200,000-hit search must pass at every limit.
+serve "$answers/search_200k.json" search-200k
+size=$(stat -c %s "$answers/search_200k.json")
+lowest=$(((2 * size + 30000000 + 999999) / 1000000))
+failed=()
+for ((limit = lowest; limit <= lowest + 200; limit += 10)); do
+  (ulimit -v $((limit * 1000000 / 1024)) && exec "$bin" -s "$sock" search q -k 200000) \
+    >/dev/null 2>&1 || failed+=("$limit")
+done
+echo "fact ulimit $lowest $((lowest + 200)) ${failed[*]}" >>"$goals"
+stop_serving
+
+# Against curl | jq printing the same listing (not a goal: a point of comparison).
+serve "$answers/search_200k.json"
+jq_filter='.result.hits[] | "\(.id) \(.score)"'
+"$tools/pair_runner" 1 5 -- "$bin" -s "$sock" search q -k 200000 -- /bin/sh -c \
+  "curl -s --unix-socket '$sock' -d '{}' http://localhost/rpc | jq -r '$jq_filter'" >"$work/runs"
+awk '{t[$1] = t[$1] " " $2 / 1e6} END {print t["a"]; print t["b"]}' "$work/runs" |
+  python3 -c 'import statistics, sys
+v, j = (statistics.median(map(float, l.split())) for l in sys.stdin)
+print(f"search-200k against curl | jq: vexa median {v:.1f} ms, curl | jq median {j:.1f} ms ({j / v:.1f}x)")'
+stop_serving
+
+python3 bench/figures.py goals "$goals"
