@@ -6,31 +6,73 @@
 #   scripts/demo.sh                  installs what is missing, builds into build/, runs the demo
 #   scripts/demo.sh --check BIN_DIR  runs the demo against BIN_DIR only, stops at the first step
 #                                    that fails and checks the key lines of the output (tests)
+#   scripts/demo.sh --serve [BIN_DIR]  builds (without BIN_DIR), starts the stand-in vexa_proc
+#                                    and the service through it, and leaves them running; prints
+#                                    on standard output the one `export` line that points
+#                                    vexa_embedder at them, for `eval "$(scripts/demo.sh --serve)"`
+#   scripts/demo.sh --end            stops what --serve started (found through the exported
+#                                    VEXA_DEMO_DIR) and removes its directory
 #
 # Everything happens in a fresh temporary directory (sockets, logs, corpus store) on a free
-# loopback port; it is removed at the end, and no process is left behind, also after a failure.
+# loopback port; it is removed at the end, and no process is left behind, also after a failure
+# (with --serve, at --end).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 programs=(vexa_embedder vexa_proc vexa_embedderd vexa_embedder_server vexa_embedder_ui)
+usage="usage: $0 [--check BIN_DIR | --serve [BIN_DIR] | --end]"
 check=0
-if [ "${1:-}" = "--check" ]; then
+serve=0
+
+# --end: the service and the process manager that --serve left running, then their directory.
+if [ "${1:-}" = "--end" ]; then
+  dir=${VEXA_DEMO_DIR:-}
+  if [ $# -ne 1 ] || [ -z "$dir" ] || [ ! -f "$dir/vexa_proc.pid" ]; then
+    echo "demo: nothing to end; --end needs the VEXA_DEMO_DIR that --serve exported" >&2
+    exit 2
+  fi
+  VEXA_SOCKET_DIR=$dir/sockets "$dir/bin/vexa_embedder" --stop
+  pid=$(cat "$dir/vexa_proc.pid")
+  # Only the process manager that --serve started, should the number have been reused since.
+  if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = vexa_proc ]; then
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null
+  fi
+  rm -rf "$dir"
+  echo "demo: stopped and removed $dir" >&2
+  exit 0
+fi
+
+if [ "${1:-}" = "--serve" ]; then
+  serve=1
+  shift
+fi
+if [ "${1:-}" = "--check" ] && [ "$serve" -eq 0 ]; then
   if [ $# -ne 2 ]; then
-    echo "usage: $0 [--check BIN_DIR]" >&2
+    echo "$usage" >&2
     exit 2
   fi
   check=1
   bin=$(cd "$2" && pwd) || exit 2
+elif [ "$serve" -eq 1 ] && [ $# -eq 1 ]; then
+  bin=$(cd "$1" && pwd) || exit 2
 elif [ $# -ne 0 ]; then
-  echo "usage: $0 [--check BIN_DIR]" >&2
+  echo "$usage" >&2
   exit 2
 else
   set -e
+  # With --serve, standard output carries only the export line.
+  if [ "$serve" -eq 1 ]; then exec 3>&1 1>&2; fi
   "$root/scripts/setup.sh"
   # Only what the demo runs: the executable and the stand-ins (scripts/test.sh builds the rest).
   echo "Building (scripts/build.sh build --target vexa_demo_programs)..."
   "$root/scripts/build.sh" build --target vexa_demo_programs
   set +e
+  if [ "$serve" -eq 1 ]; then exec 1>&3 3>&-; fi
   bin="$root/build/bin"
 fi
 
@@ -56,6 +98,8 @@ show_logs() {
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
+  # --serve leaves everything running once the service has started.
+  [ "$serve" -eq 1 ] && [ "$status" -eq 0 ] && exit 0
   if [ -n "$proc_pid" ] && kill -0 "$proc_pid" 2>/dev/null; then
     # The process manager stops the programs it runs before it exits.
     kill -TERM "$proc_pid" 2>/dev/null
@@ -130,9 +174,15 @@ VEXA_EMBEDDERD_PORT=$(free_port) || fail "no free loopback port found"
 export VEXA_EMBEDDERD_PORT
 export PATH="$bin:$PATH"
 
+if [ "$serve" -eq 1 ]; then exec 3>&1 1>&2; fi
 echo "Sockets in $VEXA_SOCKET_DIR, embedding daemon on 127.0.0.1:$VEXA_EMBEDDERD_PORT"
 mkdir -p "$tmp/logs"
-"$bin/vexa_proc" --state-dir "$tmp/logs" >"$tmp/logs/vexa_proc.log" 2>&1 &
+if [ "$serve" -eq 1 ]; then
+  # In a session of its own, so that it outlives this script and the terminal's signals.
+  setsid "$bin/vexa_proc" --state-dir "$tmp/logs" >"$tmp/logs/vexa_proc.log" 2>&1 </dev/null 3>&- &
+else
+  "$bin/vexa_proc" --state-dir "$tmp/logs" >"$tmp/logs/vexa_proc.log" 2>&1 &
+fi
 proc_pid=$!
 for _ in $(seq 1 200); do
   [ -S "$VEXA_SOCKET_DIR/vexa_proc/rpc.sock" ] && break
@@ -141,6 +191,20 @@ for _ in $(seq 1 200); do
 done
 [ -S "$VEXA_SOCKET_DIR/vexa_proc/rpc.sock" ] || fail "vexa_proc did not open its socket"
 echo "Process manager (stand-in vexa_proc) running, pid $proc_pid"
+
+if [ "$serve" -eq 1 ]; then
+  step --expect '^vexa_embedder started successfully$' --start
+  echo "$proc_pid" >"$tmp/vexa_proc.pid"
+  # --end stops the service with this same executable, wherever the user's PATH then leads.
+  ln -s "$bin" "$tmp/bin"
+  echo
+  echo "The service runs until 'scripts/demo.sh --end'. For another shell:"
+  line="export VEXA_DEMO_DIR=$(printf %q "$tmp") VEXA_SOCKET_DIR=$(printf %q "$VEXA_SOCKET_DIR")"
+  line+=" VEXA_EMBEDDERD_PORT=$VEXA_EMBEDDERD_PORT PATH=$(printf %q "$bin"):\"\$PATH\""
+  echo "  $line"
+  echo "$line" >&3
+  exit 0
+fi
 
 step --expect '^vexa_embedder started successfully$' --start
 step --expect '^Status: +ok$' health
