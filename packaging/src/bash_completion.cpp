@@ -97,24 +97,33 @@ _vexa_embedder_requote() {
 _vexa_embedder() {
   COMPREPLY=()
   # The words up to the cursor as the program will get them. bash splits "--server=x" into
-  # "--server", "=" and "x"; they are one word again here, and `glued` is the length of the
-  # part of the last word that bash does not replace.
+  # "--server", "=" and "x", and "unix:///s" into "unix", ":" and "///s"; such pieces, with no
+  # space between them on the line, are one word again here, and `glued` is the length of the
+  # part of the last word before the piece that readline replaces.
   local -a words=()
-  local i raw join=0 glued=0 quote= before=0
-  for ((i = 1; i <= COMP_CWORD; i++)); do
+  local line=${COMP_LINE:0:COMP_POINT} at=0 space rest i raw prev= glued=0 quote= before=0
+  for ((i = 0; i <= COMP_CWORD; i++)); do
     raw=${COMP_WORDS[i]}
+    rest=${line:at}
+    space=${rest%%[![:space:]]*}
+    at=$((at + ${#space} + ${#raw}))
+    ((i > 0)) || continue
     quote= before=0
-    if [[ $raw == = ]] && ((${#words[@]} > 0)) && [[ ${words[-1]} == -?* && ${words[-1]} != *=* ]]; then
-      words[-1]+="=" join=1 glued=${#words[-1]}
-      continue
-    fi
-    _vexa_embedder_dequote "$raw"
-    quote=$_vexa_embedder_quote before=$_vexa_embedder_before
-    if ((join)); then
-      glued=${#words[-1]} words[-1]+=$_vexa_embedder_text join=0
+    if [[ -z $space && ${#words[@]} -gt 0 ]] && [[ $raw == [=:] || $prev == *[=:] ]]; then
+      if [[ $raw == [=:] ]]; then
+        words[-1]+=$raw
+        glued=${#words[-1]}
+      else
+        _vexa_embedder_dequote "$raw"
+        glued=${#words[-1]} words[-1]+=$_vexa_embedder_text
+        quote=$_vexa_embedder_quote before=$_vexa_embedder_before
+      fi
     else
+      _vexa_embedder_dequote "$raw"
       glued=0 words+=("$_vexa_embedder_text")
+      quote=$_vexa_embedder_quote before=$_vexa_embedder_before
     fi
+    prev=$raw
   done
   ((${#words[@]} > 0)) || words=("")
   local cur=${words[-1]}

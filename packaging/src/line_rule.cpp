@@ -112,13 +112,16 @@ function answer(what, head,   i, name) {
   }
   exit
 }
+# The value being typed in the word at the cursor, w, after head: a server socket may carry the
+# program's "unix://" prefix, which is no part of the file's name.
 function answer_value(kind, head) {
+  if (kind == "server" && substr(w, length(head) + 1, 7) == "unix://") head = head "unix://"
   if (kind == "server") answer("files", head)
   if (kind == "namespace") answer("namespaces", head)
   answer("none", "")
 }
-# The word at the cursor, when it starts with "-" and no "--" came before.
-function answer_option(w,   at, j, kind, head) {
+# The word at the cursor, w, when it starts with "-" and no "--" came before.
+function answer_option(   at, j, kind, head) {
   if (substr(w, 1, 2) == "--") {
     at = index(w, "=")
     if (!at) answer("options", "")
@@ -160,7 +163,7 @@ BEGIN {
     if (!trailing && is_option(w) && !is_value(pending, w)) answer("none", "")
     answer_value(pending, "")
   }
-  if (!trailing && substr(w, 1, 1) == "-") answer_option(w)
+  if (!trailing && substr(w, 1, 1) == "-") answer_option()
   if (level == "") answer(trailing ? "none" : "commands", "")
   if (positionals + 1 == namespace_word[level]) answer("namespaces", "")
   answer("none", "")

@@ -68,11 +68,20 @@ source "$docs/vexa_embedder.bash"
   fail "bash: $(complete -p vexa_embedder)"
 
 # complete_words WORD...: the candidates for the last word, as bash would split the line
-# (the program first, "=" a word of its own), one a line, sorted.
+# (the program first, "=" a word of its own, typed with no space around it), one a line, sorted.
 complete_words() {
+  local word previous=
   COMP_WORDS=("$@")
   COMP_CWORD=$(($# - 1))
-  COMP_LINE="$*"
+  COMP_LINE=
+  for word in "$@"; do
+    if [ -z "$COMP_LINE" ] || [ "$word" = = ] || [ "$previous" = = ]; then
+      COMP_LINE+=$word
+    else
+      COMP_LINE+=" $word"
+    fi
+    previous=$word
+  done
   COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   _vexa_embedder vexa_embedder "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
@@ -166,6 +175,10 @@ if command -v zsh >/dev/null 2>&1; then
   bash_check search "$bin -n alpha se" "$bin -n alpha search "
   bash_check "$(lines -k --top-k -s --server -n --namespace -h --help)" "$bin search -n alpha -"
   bash_check --force "$bin clear -n alpha --f" "$bin clear -n alpha --force "
+  # The server socket in the program's "unix://" form, which bash splits at the colon.
+  bash_check alpha "$bin -s unix://$peer -n al" "$bin -s unix://$peer -n alpha "
+  bash_check "//$tmp/files/two.sock" "$bin --server=unix://$tmp/files/t" \
+    "$bin --server=unix://$tmp/files/two.sock "
   bash_check "" "$bin -s $tmp/absent.sock -n "
 fi
 
@@ -204,6 +217,7 @@ if command -v zsh >/dev/null 2>&1; then
   zsh_check search "$bin -n alpha se"
   zsh_check "" "$bin -s $peer ns-delete alpha "
   zsh_check "" "$bin help search "
+  zsh_check alpha "$bin -s unix://$peer -n al"
   zsh_check "" "$bin -s $silent -n "
   [ $(($(date +%s) - started)) -lt 30 ] || fail "zsh: completing against a silent service hung"
 fi
@@ -248,6 +262,8 @@ if command -v fish >/dev/null 2>&1; then
   fish_check "$(lines --help --namespace --server --top-k -h -k -n -s)" "vexa_embedder search -n alpha -"
   fish_check "" "vexa_embedder -s $peer ns-delete alpha "
   fish_check "" "vexa_embedder help search "
+  fish_check alpha "vexa_embedder -s unix://$peer -n al"
+  fish_check "unix://$tmp/files/two.sock" "vexa_embedder -s unix://$tmp/files/t"
   fish_check "" "vexa_embedder -s $silent -n "
   [ $(($(date +%s) - started)) -lt 30 ] || fail "fish: completing against a silent service hung"
 fi
