@@ -61,7 +61,11 @@ std::string CommandLine::help(std::string_view program) const {
   std::string out =
       description_ + "\n\nUsage: " + std::string{program} + " [OPTIONS]\n\nOptions:\n";
   for (const auto& [left, right] : rows) {
-    out += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
+    out += "  ";
+    out += left;
+    out.append(width - left.size() + 2, ' ');
+    out += right;
+    out += '\n';
   }
   return out;
 }

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace standins {
 
@@ -25,7 +26,7 @@ using HttpHandler = std::function<boost::asio::awaitable<HttpResponse>(HttpReque
 
 // A response with Content-Length framing that keeps the connection as the request asked.
 HttpResponse make_response(const HttpRequest& request, http::status status, std::string body,
-                           std::string content_type);
+                           std::string_view content_type);
 
 template <class Protocol>
 class HttpServer {

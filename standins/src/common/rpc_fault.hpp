@@ -18,8 +18,8 @@ class RpcFault : public std::runtime_error {
   static constexpr std::int64_t kNotFound = -32004;
   static constexpr std::int64_t kConflict = -32009;
 
-  RpcFault(std::int64_t code, std::string message)
-      : std::runtime_error(std::move(message)), code_(code) {}
+  RpcFault(std::int64_t code, const std::string& message)
+      : std::runtime_error(message), code_(code) {}
 
   static RpcFault invalid_params(const std::string& detail) {
     return {kInvalidParams, "Invalid params: " + detail};

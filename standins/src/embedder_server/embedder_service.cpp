@@ -202,6 +202,7 @@ std::string EmbedderService::rerank(const boost::json::value& params) {
                    [](const Scored& a, const Scored& b) { return a.score > b.score; });
   if (scored.size() > top_k) scored.resize(top_k);
   std::vector<boost::json::value> out;
+  out.reserve(scored.size());
   for (const Scored& s : scored) {
     out.push_back(boost::json::object{{"id", s.doc.id}, {"score", s.score}, {"text", s.doc.text}});
   }

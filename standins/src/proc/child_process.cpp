@@ -69,12 +69,20 @@ pid_t spawn_process(const SpawnRequest& request) {
   }
   for (const auto& [key, value] : request.env) env[key] = value;
   std::vector<std::string> env_lines;
-  for (const auto& [key, value] : env) env_lines.push_back(key + '=' + value);
+  env_lines.reserve(env.size());
+  for (const auto& [key, value] : env) {
+    std::string line = key;
+    line += '=';
+    line += value;
+    env_lines.push_back(std::move(line));
+  }
   std::vector<char*> envp;
+  envp.reserve(env_lines.size() + 1);
   for (auto& line : env_lines) envp.push_back(line.data());
   envp.push_back(nullptr);
   std::vector<std::string> args = request.argv;
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
 

@@ -182,10 +182,16 @@ boost::asio::awaitable<void> Supervisor::restart_job(std::string name, std::uint
       start_limit = std::max(start_limit.value_or(std::chrono::milliseconds(0)),
                              std::chrono::milliseconds(*action.retry_policy->start_timeout_ms));
     }
+    std::string log_path = log_dir_;
+    log_path += '/';
+    log_path += name;
+    log_path += '.';
+    log_path += action_name;
+    log_path += ".log";
     try {
       SpawnRequest request{command_line(action),
                            action.env.value_or(std::map<std::string, std::string>{}), action.dir,
-                           log_dir_ + "/" + name + "." + action_name + ".log"};
+                           std::move(log_path)};
       service.processes.push_back({action_name, spawn_process(request), false, std::nullopt});
     } catch (const std::runtime_error& e) {
       service.state = "failed";
@@ -289,7 +295,7 @@ StatusResult Supervisor::status(const std::string& name) const {
     boost::json::object entry{
         {"name", process.action}, {"pid", process.pid}, {"running", !process.exited}};
     if (process.wait_status) entry["exit"] = describe_exit(*process.wait_status);
-    result.actions.push_back(std::move(entry));
+    result.actions.emplace_back(std::move(entry));
   }
   return result;
 }

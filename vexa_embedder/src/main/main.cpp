@@ -38,7 +38,9 @@ void open_closed_standard_descriptors() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Only a failed allocation can leave main as an exception, and ending the process at once is the
+// answer to that: reporting it would need memory too.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   open_closed_standard_descriptors();
   // A reader that goes away shows up as EPIPE on write, which the output handles quietly.
   std::signal(SIGPIPE, SIG_IGN);
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
   boost::asio::co_spawn(
       *loop, vexa_cli::run_invocation(std::vector<std::string>(argv, argv + argc), out, err),
       [&](std::exception_ptr e, int s) {
-        failure = e;
+        failure = std::move(e);
         status = s;
       });
   loop->run();

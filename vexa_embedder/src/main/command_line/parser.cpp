@@ -32,9 +32,11 @@ using grammar::ValueKind;
 using Stop = std::optional<ParseExit>;
 
 // "error: {message}", the tips, the usage line and the pointer to --help, blank lines between.
-Stop usage_error(std::string message, std::optional<std::string> usage,
+Stop usage_error(std::string_view message, std::optional<std::string> usage,
                  const std::vector<std::string>& tips = {}) {
-  std::string text = "error: " + message + "\n\n";
+  std::string text = "error: ";
+  text += message;
+  text += "\n\n";
   for (const auto& tip : tips) text += "  tip: " + tip + "\n";
   if (!tips.empty()) text += '\n';
   if (usage) text += "Usage: " + *usage + "\n\n";
@@ -164,7 +166,7 @@ class Parser {
       for (std::size_t i = positionals_.size(); i < command_->positionals.size(); ++i) {
         message += "\n  <" + std::string{command_->positionals[i].value_name} + ">";
       }
-      return std::move(*usage_error(std::move(message), focused_usage(command_, bin_, used())));
+      return std::move(*usage_error(message, focused_usage(command_, bin_, used())));
     }
     return build();
   }
@@ -435,6 +437,7 @@ class Parser {
 
   Stop unknown_command(const std::string& word) const {
     std::vector<std::string_view> names;
+    names.reserve(std::size(grammar::kSubcommands) + 1);
     for (const auto& sub : grammar::kSubcommands) names.push_back(sub.name);
     names.push_back(grammar::kHelpCommandName);
     const auto similar = similar_names(word, names);

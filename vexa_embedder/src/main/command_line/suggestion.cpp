@@ -76,6 +76,7 @@ std::vector<std::string_view> similar_names(std::string_view typed,
   std::stable_sort(scored.begin(), scored.end(),
                    [](const auto& x, const auto& y) { return x.first < y.first; });
   std::vector<std::string_view> names;
+  names.reserve(scored.size());
   for (const auto& [score, name] : scored) names.push_back(name);
   return names;
 }

@@ -47,7 +47,8 @@ HealthCheckPolicy check_policy(std::int64_t interval_ms, std::int64_t retries,
 // The fields every action of the service shares.
 ActionSpec program_action(std::string_view program_dir, std::string name,
                           std::int64_t stop_timeout_ms) {
-  ActionSpec spec = vexa_proc_sdk::ActionBuilder::create(name, program_path(program_dir, name));
+  std::string script = program_path(program_dir, name);
+  ActionSpec spec = vexa_proc_sdk::ActionBuilder::create(std::move(name), std::move(script));
   spec.interpreter = "exec";
   spec.stop_signal = "SIGTERM";
   spec.stop_timeout_ms = stop_timeout_ms;
