@@ -13,6 +13,7 @@
 
 #include "fuzz_check.hpp"
 #include "json/lazy_value.hpp"
+#include "json/quick_check.hpp"
 #include "json/reader.hpp"
 #include "json/writer.hpp"
 
@@ -116,6 +117,37 @@ void check_walks(std::string_view text, const json::value& tree, int depth) {
   }
 }
 
+// The whole-text quick check accepts only what the exact reading accepts, comes to the same
+// verdict and the same noted containers when the text arrives in pieces (of sizes its own bytes
+// choose), and a reader that trusts it skips the text as the exact reading does.
+void check_whole_text(std::string_view text, bool accepted) {
+  const json::CheckedText whole = json::check_text(text);
+  FUZZ_CHECK(!whole.sound || accepted, "the quick check accepted what the reader refuses");
+  json::QuickCheck check = json::QuickCheck::whole_text();
+  std::size_t end = 0;
+  while (end < text.size()) {
+    end += 1 + static_cast<unsigned char>(text[end]) % 13;
+    if (check.run(text.substr(0, std::min(end, text.size())), false) ==
+        json::QuickCheck::Outcome::GaveUp) {
+      break;
+    }
+  }
+  check.run(text, true);
+  const json::CheckedText pieces = std::move(check).result();
+  FUZZ_CHECK(pieces.sound == whole.sound, "pieces and the whole text differ");
+  FUZZ_CHECK(pieces.long_containers.size() == whole.long_containers.size(), "noted differ");
+  for (std::size_t k = 0; k < whole.long_containers.size(); ++k) {
+    FUZZ_CHECK(pieces.long_containers[k].start == whole.long_containers[k].start &&
+                   pieces.long_containers[k].end == whole.long_containers[k].end,
+               "noted differ");
+  }
+  if (!whole.sound) return;
+  json::Reader trusting(text);
+  trusting.trust(whole);
+  trusting.skip_value();
+  FUZZ_CHECK(trusting.peek() == -1, "a trusting reader stopped early");
+}
+
 void check_text(std::string_view text) {
   std::optional<json::value> tree;
   const auto read_fault = fault_of(text, [&] { tree = json::parse(text); });
@@ -126,6 +158,7 @@ void check_text(std::string_view text) {
   });
   FUZZ_CHECK(read_fault == skip_fault, read_fault.value_or("parse accepted") + " / " +
                                            skip_fault.value_or("skip_value accepted"));
+  check_whole_text(text, !read_fault);
   if (!tree) return;
   check_walks(trimmed(text), *tree, 0);
 

@@ -10,7 +10,8 @@
 //   of it agrees with the outcome: "error" (not null) gives the RpcError with its code,
 //   message and data, else "result" (not null) gives the record or a result fault, else
 //   InvalidResponse;
-// - an accepted record written back into a response decodes again and writes the same bytes.
+// - an accepted record written back into a response decodes again and writes the same bytes;
+// - decoding without trusting the whole-text check gives the same outcome as with it.
 
 #include "error/open_rpc_error.hpp"
 #include "fuzz_check.hpp"
@@ -100,8 +101,22 @@ void check_against_tree(std::string_view body, Outcome outcome, const OpenRpcErr
   }
 }
 
+// The outcome of decoding as one text: the record written, or the error's display.
+template <class R>
+std::string outcome_of(std::string_view body, const json::CheckedText& checked) {
+  try {
+    const R record = openrpc::decode_rpc_response<R>(body, nullptr, checked);
+    if constexpr (vexa_fuzz::WritableRecord<R>) return "record " + json::to_json(record);
+    return "record";
+  } catch (const OpenRpcError& e) {
+    return e.display();
+  }
+}
+
 template <class R>
 void check_body(std::string_view body) {
+  FUZZ_CHECK(outcome_of<R>(body, json::check_text(body)) == outcome_of<R>(body, {}),
+             "trusting the check changes the outcome");
   std::optional<std::string> utf8_fault;
   try {
     openrpc::check_response_utf8(body);

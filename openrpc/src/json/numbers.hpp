@@ -22,7 +22,7 @@ double number_from_text(std::string_view number);
 // form -?(0|[1-9][0-9]*)(.[0-9]+)? and shorter than 64 bytes (so below 10^309); `p` itself
 // where the next 64 bytes hold anything else (an exponent, white space, the closing bracket)
 // or the text has no more than 64 bytes left. Only where the processor has AVX2: elsewhere it
-// always returns `p`, and the numbers are read one by one as before.
+// always returns `p`, and the numbers are read one by one.
 const char* skip_number_run(const char* p, const char* end);
 
 // A run of digits.

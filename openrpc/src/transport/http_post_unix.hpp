@@ -1,6 +1,7 @@
 #pragma once
 // One complete HTTP/1.1 exchange on a new Unix-socket connection.
 
+#include "json/quick_check.hpp"
 #include "transport/call_limit.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -25,6 +26,17 @@ inline boost::asio::awaitable<std::string> http_post_unix(std::string socket_pat
   return http_post_unix(std::move(socket_path), std::move(request_path), std::move(body),
                         CallLimit{});
 }
+
+// The body of a 2xx response, and what a check of it as a whole JSON text found while it arrived.
+struct CheckedBody {
+  std::string text;
+  json::CheckedText checked;
+};
+
+// http_post_unix for a JSON answer: the body comes with its check.
+boost::asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path,
+                                                        std::string request_path,
+                                                        std::string body, CallLimit limit);
 
 // Proves that something listens on `socket_path`: connects and closes at once.
 // Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}"; Timeout when the

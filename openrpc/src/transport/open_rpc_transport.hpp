@@ -56,13 +56,13 @@ class OpenRpcTransport {
     std::string socket_path = socket_path_;
     std::string request_path = request_path_;
     CallLimit limit = limit_;
-    std::string text = co_await http_post_unix(socket_path, std::move(request_path),
-                                               std::move(payload), std::move(limit));
-    const std::size_t size = text.size();
+    CheckedBody answer = co_await http_post_unix_json(socket_path, std::move(request_path),
+                                                      std::move(payload), std::move(limit));
+    const std::size_t size = answer.text.size();
     try {
       // Shared with the result, whose large values stay views into the body.
-      auto body = std::make_shared<const std::string>(std::move(text));
-      co_return parse_rpc_response<R>(std::move(body));
+      auto body = std::make_shared<const std::string>(std::move(answer.text));
+      co_return parse_rpc_response<R>(std::move(body), answer.checked);
     } catch (const std::bad_alloc&) {
     }
     // Thrown here, once the body and what was decoded of it are gone.

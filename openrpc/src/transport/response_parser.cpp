@@ -9,6 +9,14 @@
 
 namespace openrpc {
 
+namespace {
+
+// The check goes on once this much more of the body has arrived: a token that a read cut is
+// read again at the next run, so runs on every tiny piece of a body would read it many times.
+constexpr std::size_t kCheckStep = 16 * 1024;
+
+}  // namespace
+
 template <class F>
 std::size_t ResponseParser::storing(error_code& ec, F f) {
   try {
@@ -43,7 +51,19 @@ std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
     body_.append(body.data(), body.size());
     // A body without a declared length grows geometrically; each new buffer is advised too.
     if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
+    // Checked while the bytes are fresh in the cache, and while the peer sends the next ones.
+    if (body_.size() - checked_size_ >= kCheckStep) {
+      check_.run(body_, false);
+      checked_size_ = body_.size();
+    }
     return body.size();
+  });
+}
+
+void ResponseParser::on_finish_impl(error_code& ec) {
+  storing(ec, [&] {
+    check_.run(body_, true);
+    return std::size_t{0};
   });
 }
 
