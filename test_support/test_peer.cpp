@@ -27,6 +27,7 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace test_support {
 namespace {
@@ -105,7 +106,7 @@ std::string hex(std::size_t n) {
 // The bytes of the answer, built in one string; the connection is closed after them in every
 // case.
 std::string answer_bytes(const Reply& reply, const std::string& request_id) {
-  if (reply.kind == Reply::Kind::Raw) return reply.body;
+  if (reply.kind == Reply::Kind::Raw || reply.kind == Reply::Kind::Stream) return reply.body;
   if (reply.kind == Reply::Kind::Close) return "";
   std::string id_suffix = reply.append_request_id ? request_id + "}" : "";
   std::size_t body_size = reply.body.size() + id_suffix.size();
@@ -187,6 +188,16 @@ Reply Reply::raw(std::string bytes) {
 Reply Reply::close() {
   Reply reply;
   reply.kind = Kind::Close;
+  return reply;
+}
+
+Reply Reply::stream(std::string start, std::string piece, std::size_t length) {
+  if (piece.empty()) throw std::invalid_argument("a stream needs a piece to repeat");
+  Reply reply;
+  reply.kind = Kind::Stream;
+  reply.body = std::move(start);
+  reply.piece = std::move(piece);
+  reply.stream_length = length;
   return reply;
 }
 
@@ -272,9 +283,13 @@ struct TestPeer::Impl {
       co_await timer.async_wait(use_tuple);
     }
     std::string bytes = answer_bytes(reply, request_id);
-    if (!bytes.empty()) {
-      // A client that went away makes this fail; that is its business.
-      co_await asio::async_write(socket, asio::buffer(bytes), use_tuple);
+    // A client that went away makes a write fail; that is its business.
+    auto [ec, written] = co_await asio::async_write(socket, asio::buffer(bytes), use_tuple);
+    for (std::size_t left = reply.stream_length; !ec && left > 0;) {
+      const std::size_t n = std::min(left, reply.piece.size());
+      std::tie(ec, written) =
+          co_await asio::async_write(socket, asio::buffer(reply.piece.data(), n), use_tuple);
+      left -= n;
     }
     if (reply.hold.count() > 0) {
       asio::steady_timer timer(io, reply.hold);

@@ -29,6 +29,8 @@ struct Reply {
     Raw,           // these bytes, then close
     Close,         // close without answering
     CloseMidBody,  // head promising `declared_length` bytes, then `body` (shorter), then close
+    Stream,        // `body` (raw bytes), then `piece` over and over, as fast as the client
+                   // reads, until `stream_length` bytes of pieces were sent or the client went
   };
 
   Kind kind = Kind::Http;
@@ -37,6 +39,8 @@ struct Reply {
   std::string body;
   Framing framing = Framing::ContentLength;
   std::size_t declared_length = 0;
+  std::string piece;                   // Stream
+  std::size_t stream_length = 0;       // Stream
   std::chrono::milliseconds delay{0};  // before answering
   std::chrono::milliseconds hold{0};   // after answering, before closing (a stalled answer)
   // Set by result() and error(): `body` ends with "\"id\":", and the request's id and the
@@ -53,6 +57,9 @@ struct Reply {
   static Reply raw(std::string bytes);
   static Reply close();
   static Reply close_mid_body(std::string partial_body, std::size_t declared_length);
+  // `start` (a head, perhaps the beginning of a body), then `length` bytes made of `piece`
+  // repeated (the last one cut short), then hold, then close.
+  static Reply stream(std::string start, std::string piece, std::size_t length);
 
   Reply& with_delay(std::chrono::milliseconds d) {
     delay = d;

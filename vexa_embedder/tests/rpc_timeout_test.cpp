@@ -1,4 +1,5 @@
-// VEXA_RPC_TIMEOUT: how its value is read, and what a call bounded by it shows.
+// VEXA_RPC_TIMEOUT: how its value is read, and what a call bounded by it shows; and what an
+// answer that does not fit in memory shows.
 
 #include "main/rpc_timeout.hpp"
 #include "main/error_report.hpp"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,131 @@ TEST(RpcTimeoutProgram, AProcessManagerThatStopsAnsweringFailsTheLifecycleStep) 
     EXPECT_EQ(result.err,
               c.message + "Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
   }
+}
+
+// Answers that keep arriving as fast as the client reads. A limit that fell between two reads
+// used to be lost: the reading went on to the end of the body, and past the memory there was.
+// Here each answer stops short of its end and then stalls, so that reading on shows as a wait
+// far past the limit.
+TEST(RpcTimeoutProgram, AnAnswerArrivingFastIsCutOffAtTheLimit) {
+  constexpr std::size_t kPiece = 1 << 20;
+  const std::string bytes(kPiece, '7');
+  const std::string chunk = "100000\r\n" + bytes + "\r\n";  // 0x100000 == kPiece
+  constexpr std::size_t kLong = std::size_t{1} << 30;
+  constexpr std::size_t kDeclared = 200'000'000;
+  struct Case {
+    std::string name;
+    Reply reply;
+  };
+  const std::vector<Case> cases = {
+      {"endless chunked body",
+       Reply::stream("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", chunk, kLong)},
+      {"200 MB content-length body",
+       Reply::stream("HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(kDeclared) + "\r\n\r\n",
+                     bytes, kDeclared - 1)},
+      {"endless close-delimited body",
+       Reply::stream("HTTP/1.1 200 OK\r\nconnection: close\r\n\r\n", bytes, kLong)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestPeer peer;
+    Reply reply = c.reply;
+    peer.push(reply.with_hold(20s));
+    RunOptions options;
+    options.env["VEXA_RPC_TIMEOUT"] = "0.3";
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = vexa({"health", "-s", peer.socket_path()}, options);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "Error: Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+    EXPECT_LT(elapsed, 1500ms);
+  }
+}
+
+// The program under a cap on its address space, as a shell's `ulimit -v` sets it. Sanitizers
+// need far more address space than any such cap, and their allocator stops the process where
+// an allocation fails, so these runs are left to plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define VEXA_SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "allocation failures stop a sanitized process"
+#else
+#define VEXA_SKIP_UNDER_SANITIZERS() (void)0
+#endif
+
+// A fault shows as a Timeout rather than as a test that waits for its peer.
+const RunOptions kGuard = [] {
+  RunOptions options;
+  options.env["VEXA_RPC_TIMEOUT"] = "30";
+  return options;
+}();
+
+RunResult vexa_in_memory(std::size_t kilobytes, const std::vector<std::string>& args) {
+  std::vector<std::string> shell_args = {
+      "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
+      test_support::vexa_embedder_path()};
+  shell_args.insert(shell_args.end(), args.begin(), args.end());
+  return test_support::run_program("/bin/sh", shell_args, kGuard);
+}
+
+constexpr std::size_t kCapKilobytes = 200'000;
+
+TEST(OutOfMemoryProgram, AnAnswerThatDoesNotFitWhileItArrivesIsOneClearError) {
+  VEXA_SKIP_UNDER_SANITIZERS();
+  {
+    // Declared larger than the cap: it fails once the head is in, while the peer waits.
+    TestPeer peer;
+    const std::string head = "HTTP/1.1 200 OK\r\ncontent-length: 300000000\r\n\r\n";
+    peer.push(Reply::raw(head).with_hold(20s));
+    const RunResult result = vexa_in_memory(kCapKilobytes, {"health", "-s", peer.socket_path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: Out of memory reading the answer from " + peer.socket_path() +
+                              " (" + std::to_string(head.size()) + " bytes received)\n");
+  }
+  {
+    // Without a declared length it fails when the body outgrows the cap.
+    TestPeer peer;
+    const std::string chunk = "100000\r\n" + std::string(1 << 20, '7') + "\r\n";
+    peer.push(Reply::stream("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", chunk,
+                            std::size_t{1} << 30));
+    const RunResult result = vexa_in_memory(kCapKilobytes, {"health", "-s", peer.socket_path()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    std::smatch match;
+    const std::regex line("Error: Out of memory reading the answer from " + peer.socket_path() +
+                          " \\(([0-9]+) bytes received\\)\n");
+    ASSERT_TRUE(std::regex_match(result.err, match, line)) << result.err;
+    const std::uint64_t received = std::stoull(match[1]);
+    EXPECT_GT(received, 30'000'000u);
+    EXPECT_LT(received, kCapKilobytes * 1024);
+  }
+}
+
+TEST(OutOfMemoryProgram, AnAnswerThatDoesNotFitWhileItIsDecodedIsOneClearError) {
+  VEXA_SKIP_UNDER_SANITIZERS();
+  // The body fits under the cap, but not once more beside it as the decoded status.
+  TestPeer peer;
+  Reply reply = Reply::result(R"({"status":")" + std::string(120'000'000, 's') + R"("})");
+  peer.push(reply);
+  const std::size_t body_size = reply.body.size() + std::to_string(1).size() + 1;  // id 1, '}'
+  const RunResult result = vexa_in_memory(kCapKilobytes, {"health", "-s", peer.socket_path()});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: Out of memory decoding the answer from " + peer.socket_path() +
+                            " (" + std::to_string(body_size) + " bytes)\n");
+}
+
+TEST(OutOfMemoryProgram, ADeclaredLengthLargerThanTheAddressSpaceFailsAtOnce) {
+  VEXA_SKIP_UNDER_SANITIZERS();
+  TestPeer peer;
+  const std::string head = "HTTP/1.1 200 OK\r\ncontent-length: 1000000000000000000\r\n\r\n";
+  peer.push(Reply::raw(head).with_hold(1h));
+  const RunResult result = vexa({"health", "-s", peer.socket_path()}, kGuard);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Error: Out of memory reading the answer from " + peer.socket_path() +
+                            " (" + std::to_string(head.size()) + " bytes received)\n");
 }
 
 }  // namespace

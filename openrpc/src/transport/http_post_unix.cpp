@@ -199,6 +199,15 @@ class ResponseReader {
     co_return boost::system::error_code{};
   }
 
+  // Lets the parser set up the body as soon as the head is in, even when none of the body has
+  // arrived yet: a declared length that can never fit then fails at once (std::bad_alloc).
+  void begin_body(ResponseParser& parser) {
+    if (buffer_.size() > 0 || parser.is_done()) return;  // the parser's next put() does it
+    boost::system::error_code ec;
+    parser.put(asio::const_buffer(), ec);
+    if (parser.out_of_memory()) throw std::bad_alloc();
+  }
+
   std::uint64_t received() const { return received_; }
 
  private:
@@ -208,7 +217,7 @@ class ResponseReader {
   std::uint64_t received_ = 0;
 };
 
-asio::awaitable<std::string> exchange(std::string socket_path, std::string request_path,
+asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string request_path,
                                       std::string body, CallLimit limit) {
   Socket socket(co_await asio::this_coro::executor);
   const Deadline deadline(socket, limit, socket_path);
@@ -237,6 +246,7 @@ asio::awaitable<std::string> exchange(std::string socket_path, std::string reque
       if (head_ec) throw connection_broke(head_ec, transport_errors::request_failed);
     } while (is_interim(parser->status()));
 
+    reader.begin_body(*parser);
     // The status is looked at only once the whole body is in.
     boost::system::error_code body_ec = co_await reader.read(*parser, false);
     end_body_at_reset(*parser, body_ec);
@@ -254,7 +264,7 @@ asio::awaitable<std::string> exchange(std::string socket_path, std::string reque
   if (status < 200 || status > 299) {
     throw transport_errors::status_failed(status, request_path, parser->body());
   }
-  co_return std::move(parser->body());
+  co_return CheckedBody{std::move(parser->body()), std::move(*parser).checked()};
 }
 
 asio::awaitable<void> probe(std::string socket_path, CallLimit limit) {
@@ -270,6 +280,13 @@ asio::awaitable<void> probe(std::string socket_path, CallLimit limit) {
 
 asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string request_path,
                                             std::string body, CallLimit limit) {
+  CheckedBody answer = co_await exchange(std::move(socket_path), std::move(request_path),
+                                         std::move(body), std::move(limit));
+  co_return std::move(answer.text);
+}
+
+asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path, std::string request_path,
+                                                 std::string body, CallLimit limit) {
   return exchange(std::move(socket_path), std::move(request_path), std::move(body),
                   std::move(limit));
 }
