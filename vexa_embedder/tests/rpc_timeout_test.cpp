@@ -116,21 +116,35 @@ TEST(RpcTimeoutProgram, AProcessManagerThatStopsAnsweringFailsTheLifecycleStep) 
       {"--start", "Failed to start vexa_embedder: service_status failed: "},
       {"--stop", "Failed to stop vexa_embedder: service_status failed for vexa_embedder: "},
   };
+  // A status answer that never comes, and one that keeps arriving as fast as it is read.
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, '7') + "\r\n";
+  const std::vector<Reply> statuses = {
+      Reply::result(R"({"state":"running"})").with_delay(1h),
+      Reply::stream("HTTP/1.1 200 OK\r\ntransfer-encoding: chunked\r\n\r\n", chunk,
+                    std::size_t{1} << 30)
+          .with_hold(20s),
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.flag);
-    TestPeer peer;
-    peer.on_method("action.set", {Reply::result(R"({"ok":true})")});
-    peer.on_method("service.set", {Reply::result(R"({"ok":true})")});
-    peer.on_method("service.restart", {Reply::result(R"({"job_id":1,"ok":true})")});
-    peer.on_method("service.status", {Reply::result(R"({"state":"running"})").with_delay(1h)});
-    RunOptions options;
-    options.env["VEXA_RPC_TIMEOUT"] = "0.3";
-    options.env["VEXA_PROC_SOCKET"] = peer.socket_path();
-    const RunResult result = vexa({c.flag}, options);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err,
-              c.message + "Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+    for (const Reply& status : statuses) {
+      SCOPED_TRACE(c.flag + (status.kind == Reply::Kind::Stream ? " fast" : " silent"));
+      TestPeer peer;
+      peer.on_method("action.set", {Reply::result(R"({"ok":true})")});
+      peer.on_method("service.set", {Reply::result(R"({"ok":true})")});
+      peer.on_method("service.restart", {Reply::result(R"({"job_id":1,"ok":true})")});
+      peer.on_method("service.status", {status});
+      RunOptions options;
+      options.env["VEXA_RPC_TIMEOUT"] = "0.3";
+      options.env["VEXA_PROC_SOCKET"] = peer.socket_path();
+      const auto start = std::chrono::steady_clock::now();
+      const RunResult result = vexa({c.flag}, options);
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err,
+                c.message + "Timeout: no answer from " + peer.socket_path() + " within 0.3s\n");
+      // Every call before the status is answered at once; a loose bound for the whole run.
+      EXPECT_LT(elapsed, 5s);
+    }
   }
 }
 
