@@ -47,7 +47,10 @@ static int run_once(char** command, int cpu, struct run* out) {
       if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
     }
     int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
+    if (in > 0) {
+      dup2(in, 0);
+      close(in);
+    }
     dup2(out_pipe[1], 1);
     execv(command[0], command);
     _exit(127);
