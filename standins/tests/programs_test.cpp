@@ -32,6 +32,11 @@ namespace fs = std::filesystem;
 namespace http = boost::beast::http;
 using namespace std::chrono_literals;
 
+// How long a test waits for a program to do what it must (listen, answer, exit) before calling
+// it a failure. Each wait ends as soon as the event itself is seen; the bound is only there to end
+// a test that fails, and a loaded machine never comes near it.
+constexpr std::chrono::milliseconds kPatience = 60s;
+
 // A program started in the background with extra environment variables.
 class Program {
  public:
@@ -57,12 +62,14 @@ class Program {
   }
   pid_t pid() const { return pid_; }
 
-  // Sends `sig` and returns the exit status, or -1 when the program is still running after 5 s.
+  // Sends `sig` and returns the exit status, or -1 when the program is still running after a
+  // long wait.
   int stop(int sig = SIGTERM) {
     ::kill(pid_, sig);
-    return wait(5s);
+    return wait();
   }
-  int wait(std::chrono::milliseconds limit) {
+  // The exit status, or -1 when the program is still running after `limit`.
+  int wait(std::chrono::milliseconds limit = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
@@ -79,9 +86,32 @@ class Program {
   pid_t pid_ = -1;
 };
 
-bool wait_for_path(const fs::path& path) {
-  for (int i = 0; i < 500 && !fs::exists(path); ++i) std::this_thread::sleep_for(10ms);
-  return fs::exists(path);
+// Waits until `done()` holds; false when it still does not after kPatience.
+template <class Done>
+bool wait_until(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// The socket file appears when a program binds it, a moment before it listens: only a
+// connection that is accepted shows that it listens.
+bool wait_until_listening(const fs::path& socket) {
+  return wait_until([&] {
+    boost::asio::io_context io;
+    boost::asio::local::stream_protocol::socket probe(io);
+    boost::system::error_code ec;
+    probe.connect(boost::asio::local::stream_protocol::endpoint(socket.string()), ec);
+    return !ec;
+  });
+}
+
+// Waits until no process `pid` is left, not even one that has exited and is not yet reaped.
+bool wait_until_gone(pid_t pid) {
+  return wait_until([&] { return ::kill(pid, 0) != 0; });
 }
 
 std::string post(const std::string& socket, const std::string& body) {
@@ -133,7 +163,7 @@ class ProgramsTest : public testing::Test {
 
 TEST_F(ProgramsTest, ServerAnswersAfterAProbeAndRemovesItsSocketOnSigterm) {
   Program server("vexa_embedder_server", {}, env());
-  ASSERT_TRUE(wait_for_path(server_socket()));
+  ASSERT_TRUE(wait_until_listening(server_socket()));
   {
     // The client's probe: connect and close without a request.
     boost::asio::io_context io;
@@ -164,20 +194,16 @@ TEST_F(ProgramsTest, ServerReplacesAStaleSocketAndRefusesAForeignFile) {
   ASSERT_TRUE(fs::is_socket(server_socket()));
   {
     Program server("vexa_embedder_server", {}, env());
-    for (int i = 0; i < 500; ++i) {
-      try {
-        if (result_of(server_socket(), "health", "{}").at("status") == "ok") break;
-      } catch (const std::exception&) {
-        std::this_thread::sleep_for(10ms);
-      }
-    }
+    // Until the server replaced it, the stale socket refuses connections.
+    ASSERT_TRUE(wait_until_listening(server_socket()));
+    EXPECT_EQ(result_of(server_socket(), "health", "{}").at("status"), "ok");
     EXPECT_EQ(result_of(server_socket(), "index.count", "{}").at("count"), 0);
     EXPECT_EQ(server.stop(SIGINT), 0);
   }
   const fs::path file = dir_ / "plain-file";
   { std::ofstream(file) << "keep me"; }
   Program refused("vexa_embedder_server", {"--socket", file.string()}, env());
-  EXPECT_EQ(refused.wait(5s), 1);
+  EXPECT_EQ(refused.wait(), 1);
   EXPECT_TRUE(fs::is_regular_file(file));
 }
 
@@ -197,20 +223,18 @@ TEST_F(ProgramsTest, DaemonAnswersHealthOnItsPortAndUiServesAPage) {
 
   boost::asio::ip::tcp::socket tcp(io);
   const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::address_v4::loopback(), port);
-  boost::system::error_code ec;
-  for (int i = 0; i < 500; ++i) {
+  ASSERT_TRUE(wait_until([&] {
+    boost::system::error_code ec;
     tcp.connect(endpoint, ec);
-    if (!ec) break;
-    tcp.close();
-    std::this_thread::sleep_for(10ms);
-  }
-  ASSERT_FALSE(ec) << ec.message();
+    if (ec) tcp.close();
+    return !ec;
+  }));
   const auto health = get(tcp, "/health");
   EXPECT_EQ(health.result(), http::status::ok);
   EXPECT_EQ(boost::json::parse(health.body()).at("status"), "ok");
 
   const fs::path ui_socket = dir_ / "sockets/vexa_embedder/ui.sock";
-  ASSERT_TRUE(wait_for_path(ui_socket));
+  ASSERT_TRUE(wait_until_listening(ui_socket));
   boost::asio::local::stream_protocol::socket unix_stream(io);
   unix_stream.connect(ui_socket.string());
   const auto page = get(unix_stream, "/");
@@ -225,7 +249,7 @@ TEST_F(ProgramsTest, DaemonAnswersHealthOnItsPortAndUiServesAPage) {
 TEST_F(ProgramsTest, ProcessManagerStopsItsChildrenWhenItIsStopped) {
   Program proc("vexa_proc", {}, env());
   const fs::path socket = dir_ / "sockets/vexa_proc/rpc.sock";
-  ASSERT_TRUE(wait_for_path(socket));
+  ASSERT_TRUE(wait_until_listening(socket));
   EXPECT_EQ(result_of(socket, "action.set",
                       R"({"spec":{"interpreter":"sh","name":"sleeper","script":"exec sleep 30",
                           "stop_signal":"SIGTERM","stop_timeout_ms":2000}})")
@@ -249,7 +273,9 @@ TEST_F(ProgramsTest, ProcessManagerStopsItsChildrenWhenItIsStopped) {
   EXPECT_EQ(error.at("error").at("code"), -32004);
 
   EXPECT_EQ(proc.stop(SIGTERM), 0);
-  EXPECT_NE(::kill(child, 0), 0);
+  // The child is gone with the process manager; a child left behind would be killed and reaped
+  // by init only a moment later, so its end is waited for rather than looked at once.
+  EXPECT_TRUE(wait_until_gone(child));
   EXPECT_FALSE(fs::exists(socket));
   EXPECT_TRUE(fs::exists(dir_ / "sockets/vexa_proc/svc.sleeper.log"));
 }

@@ -20,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a test waits for a process to do what it must before calling it a failure.
+constexpr std::chrono::milliseconds kPatience = 60s;
+
 class SupervisorTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -40,9 +43,10 @@ class SupervisorTest : public testing::Test {
     while (future.wait_for(0s) != std::future_status::ready) io_.run_one_for(10ms);
     return future.get();
   }
-  // Lets the supervisor work until the service reaches `state` or `limit` passes.
+  // Lets the supervisor work until the service reaches `state` or `limit` passes. The limit is
+  // only there to end a test that fails; a loaded machine never comes near it.
   std::string wait_state(const std::string& name, const std::string& state,
-                         std::chrono::milliseconds limit = 3000ms) {
+                         std::chrono::milliseconds limit = kPatience) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (supervisor_->status(name).state != state &&
            std::chrono::steady_clock::now() < deadline) {
@@ -91,7 +95,7 @@ TEST_F(SupervisorTest, StartsAndStopsAService) {
   ASSERT_TRUE(running.pid);
   EXPECT_EQ(::kill(static_cast<pid_t>(*running.pid), 0), 0);
   EXPECT_TRUE(running.current_run_id);
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (log().find("value=42") == std::string::npos &&
          std::chrono::steady_clock::now() < deadline) {
     io_.run_one_for(10ms);
@@ -129,7 +133,12 @@ TEST_F(SupervisorTest, KillsAProcessThatIgnoresItsStopSignal) {
   define("trap '' TERM; echo ready; while :; do sleep 0.05; done", 200);
   run(supervisor_->restart("svc"));
   ASSERT_EQ(wait_state("svc", "running"), "running");
-  while (log().find("ready") == std::string::npos) io_.run_one_for(10ms);
+  const auto ready_deadline = std::chrono::steady_clock::now() + kPatience;
+  while (log().find("ready") == std::string::npos &&
+         std::chrono::steady_clock::now() < ready_deadline) {
+    io_.run_one_for(10ms);
+  }
+  ASSERT_NE(log().find("ready"), std::string::npos);
   run(supervisor_->stop("svc"));
   // The process ignores SIGTERM and never ends by itself: it exits only when killed.
   EXPECT_EQ(wait_state("svc", "exited"), "exited");
@@ -144,7 +153,7 @@ TEST_F(SupervisorTest, WaitsForHealthChecksAndFailsWhenTheyNeverPass) {
   EXPECT_EQ(supervisor_->status("svc").last_error.value_or(""),
             "health checks did not pass in time");
   // What did start is taken down again.
-  const auto deadline = std::chrono::steady_clock::now() + 3s;
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
   while (supervisor_->status("svc").pid && std::chrono::steady_clock::now() < deadline) {
     io_.run_one_for(10ms);
   }
