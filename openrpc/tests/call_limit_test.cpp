@@ -1,4 +1,4 @@
-// The time limit of a call: a timer races the whole exchange on the event loop.
+// The time limit of a call: a timer of the event loop bounds the whole exchange.
 
 #include "json/record.hpp"
 #include "test_support/run_coroutine.hpp"
