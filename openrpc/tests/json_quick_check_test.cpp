@@ -100,9 +100,9 @@ TEST(QuickCheckTest, LongTokensAcrossPieces) {
 
 // Long containers are noted with their ends, so that reading the checked text steps over them.
 TEST(QuickCheckTest, LongContainersAreNoted) {
-  std::string hits;
-  for (int i = 0; i < 1000; ++i) hits += (i ? "," : "") + std::string(R"({"id":"d"})");
-  const std::string text = R"({"result":{"hits":[)" + hits + R"(],"x":[1]}})";
+  std::string text = R"({"result":{"hits":[)";
+  for (int i = 0; i < 1000; ++i) text.append(i ? "," : "").append(R"({"id":"d"})");
+  text += R"(],"x":[1]}})";
   for (std::size_t size : {text.size(), std::size_t{100}}) {
     const json::CheckedText checked = in_pieces(text, size);
     ASSERT_TRUE(checked.sound);
