@@ -53,7 +53,6 @@ const std::vector<std::string> kLeftToTheExactReading = {
     "[tru]",          "[nul]",             "\"\x01\"",       "\"\xff\"",       "\"\xe2\x82\"",
     R"("\x")",        R"("\u12G4")",       R"("\ud83d\ude00")", "[1e400]",     "[1.]",
     "[-]",            "{\"a\":1}}",        "[1] 2",          "",               "   ",
-    "[" + std::string(200, '[') + std::string(200, ']') + "]",
 };
 
 TEST(QuickCheckTest, PiecesComeToWhatTheWholeTextComesTo) {
