@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -48,6 +49,13 @@ TEST(ErrorReport, TakesEachKindOfFailureByItsDisplayText) {
   EXPECT_EQ(ErrorReport::from(std::system_error(EPIPE, std::system_category(), "writing")).render(),
             "Broken pipe (os error 32)");
   EXPECT_EQ(ErrorReport::from(std::runtime_error("plain what")).render(), "plain what");
+  // An answer that did not fit says where; any other allocation that failed says what ran out.
+  EXPECT_EQ(ErrorReport::from(openrpc::OpenRpcError::out_of_memory(
+                                  "Out of memory reading the answer from /s (7 bytes received)"))
+                .render(),
+            "Out of memory reading the answer from /s (7 bytes received)");
+  EXPECT_EQ(ErrorReport::from(std::bad_alloc()).render(), "Out of memory");
+  EXPECT_EQ(ErrorReport::from(std::bad_array_new_length()).render(), "Out of memory");
 }
 
 TEST(ErrorReport, TurnsNestedExceptionsIntoCauses) {
