@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -110,6 +111,33 @@ TEST(Output, RemembersOtherWriteFailures) {
   out.write("after\n");
   EXPECT_FALSE(out.flush());
   EXPECT_EQ(errno, EBADF);
+}
+
+// A long report gets a wider pipe (as wide as this machine lets a process ask for, up to 1 MiB),
+// so that it hands over in few turns; a short one leaves the pipe as it was.
+TEST(Output, WidensThePipeOfALongReport) {
+  int allowed = 1024 * 1024;
+  if (FILE* max = std::fopen("/proc/sys/fs/pipe-max-size", "r")) {
+    if (std::fscanf(max, "%d", &allowed) != 1) allowed = 1024 * 1024;
+    std::fclose(max);
+  }
+  Pipe short_report;
+  const int before = ::fcntl(short_report.write_end, F_GETPIPE_SZ);
+  {
+    Output out(short_report.write_end);
+    out.write("Namespace 'a' created.\n");
+  }
+  EXPECT_EQ(::fcntl(short_report.write_end, F_GETPIPE_SZ), before);
+  EXPECT_EQ(short_report.available(), "Namespace 'a' created.\n");
+
+  Pipe long_report;
+  const std::string text(64 * 1024, 'x');  // fits a pipe of the default size too
+  {
+    Output out(long_report.write_end);
+    out.write(text);
+  }
+  EXPECT_GE(::fcntl(long_report.write_end, F_GETPIPE_SZ), std::min(allowed, 1024 * 1024));
+  EXPECT_EQ(long_report.available(), text);
 }
 
 }  // namespace

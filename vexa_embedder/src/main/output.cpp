@@ -1,6 +1,8 @@
 #include "main/output.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstddef>
@@ -10,6 +12,18 @@ namespace vexa_cli {
 namespace {
 // Large enough that a long report costs a handful of system calls.
 constexpr std::size_t kFlushThreshold = 64 * 1024;
+// A pipe holds 64 KiB by default: a long report written into one waits for the reader to be
+// scheduled at every 64 KiB. Room for this much lets it hand over in far fewer turns (the most
+// an unprivileged process may ask for by default).
+constexpr int kLongReportPipe = 1024 * 1024;
+
+// Gives the pipe behind `fd`, if it is one, room for a long report. Only a request: a pipe that
+// cannot grow keeps its size.
+void widen_pipe(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  if (::fcntl(fd, F_GETPIPE_SZ) < kLongReportPipe) ::fcntl(fd, F_SETPIPE_SZ, kLongReportPipe);
+}
 }  // namespace
 
 Output::~Output() {
@@ -42,6 +56,10 @@ bool Output::flush() {
 }
 
 bool Output::write_through(std::string_view text) {
+  if (!widened_ && text.size() >= kFlushThreshold) {
+    widened_ = true;
+    widen_pipe(fd_);
+  }
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);

@@ -1,6 +1,7 @@
 #pragma once
 // Buffered standard output. Reports are written into the buffer and reach the file descriptor
-// when it fills, on flush(), and at exit. When the reader has gone away (EPIPE) further output
+// when it fills, on flush(), and at exit; a pipe that a long report goes to is given room for
+// more of it. When the reader has gone away (EPIPE) further output
 // is dropped silently, so `vexa_embedder ns-list | head -1` ends quietly.
 
 #include <string>
@@ -32,6 +33,7 @@ class Output {
   std::string buffer_;
   bool reader_gone_ = false;
   int failure_ = 0;
+  bool widened_ = false;  // a pipe behind the descriptor was given room for a long report
 };
 
 }  // namespace vexa_cli
