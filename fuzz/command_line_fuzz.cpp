@@ -4,8 +4,8 @@
 // - an exit text ends with a line feed, and a usage error's text starts with "error: ";
 // - parsing the same words again gives the same outcome.
 
+#include <vexa_embedder/main/command_line/cli.hpp>
 #include "fuzz_check.hpp"
-#include "main/command_line/cli.hpp"
 
 #include <cstdint>
 #include <string>

@@ -3,7 +3,7 @@
 // copy of the input (so that AddressSanitizer sees any read past its end), and the bounds check
 // of a JSON reader fault's position.
 
-#include "json/reader.hpp"
+#include <openrpc/json/reader.hpp>
 
 #include <cstddef>
 #include <cstdint>

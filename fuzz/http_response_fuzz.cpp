@@ -11,10 +11,10 @@
 //   none;
 // - the error text of a status outside 200..299 is valid UTF-8 and quotes the body repaired.
 
+#include <openrpc/json/utf8.hpp>
+#include <openrpc/transport/response_parser.hpp>
+#include <openrpc/transport/transport_errors.hpp>
 #include "fuzz_check.hpp"
-#include "json/utf8.hpp"
-#include "transport/response_parser.hpp"
-#include "transport/transport_errors.hpp"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>

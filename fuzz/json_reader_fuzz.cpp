@@ -11,11 +11,11 @@
 // Accepting every y_ file and rejecting every n_ file of JSONTestSuite is the reader's own test
 // (openrpc/tests/json_reader_test.cpp); the suite serves here as seeds.
 
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/writer.hpp>
 #include "fuzz_check.hpp"
-#include "json/lazy_value.hpp"
-#include "json/quick_check.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

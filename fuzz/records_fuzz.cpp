@@ -4,9 +4,9 @@
 // - a text that a record accepts is valid JSON for the generic reader too;
 // - an accepted record written back reads again, and writes the same bytes.
 
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/record.hpp>
 #include "fuzz_check.hpp"
-#include "json/reader.hpp"
-#include "json/record.hpp"
 #include "result_records.hpp"
 
 #include <cstdint>

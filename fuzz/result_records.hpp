@@ -3,9 +3,9 @@
 // target can pick one by a byte of its input: 'A' picks the first, 'B' the second, and so on,
 // modulo the count.
 
-#include "json/record.hpp"
-#include "lib/records.hpp"
-#include "openrpc_client/records.hpp"
+#include <openrpc/json/record.hpp>
+#include <vexa_embedder_sdk/lib/records.hpp>
+#include <vexa_proc_sdk/openrpc_client/records.hpp>
 
 #include <cstddef>
 #include <string>

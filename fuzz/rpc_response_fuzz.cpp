@@ -13,12 +13,12 @@
 // - an accepted record written back into a response decodes again and writes the same bytes;
 // - decoding without trusting the whole-text check gives the same outcome as with it.
 
-#include "error/open_rpc_error.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/writer.hpp>
+#include <openrpc/transport/json_rpc.hpp>
 #include "fuzz_check.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
 #include "result_records.hpp"
-#include "transport/json_rpc.hpp"
 
 #include <boost/json/object.hpp>
 

@@ -9,9 +9,9 @@
 // - the JSON reader accepts the bytes as a string's contents exactly when they are valid UTF-8
 //   (the input's '"', '\\' and control bytes replaced first), and reads them unchanged.
 
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/utf8.hpp>
 #include "fuzz_check.hpp"
-#include "json/reader.hpp"
-#include "json/utf8.hpp"
 
 #include <bitset>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "test_support/run_program.hpp"
+#include <test_support/run_program.hpp>
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,6 +1,6 @@
-#include "test_support/test_peer.hpp"
+#include <test_support/test_peer.hpp>
 
-#include "transport/http_status.hpp"
+#include <openrpc/transport/http_status.hpp>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

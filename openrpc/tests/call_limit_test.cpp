@@ -1,9 +1,9 @@
 // The time limit of a call: a timer of the event loop bounds the whole exchange.
 
-#include "json/record.hpp"
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
-#include "transport/open_rpc_transport.hpp"
+#include <openrpc/json/record.hpp>
+#include <openrpc/transport/open_rpc_transport.hpp>
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

@@ -1,8 +1,8 @@
 // Hostile response bodies: deep nesting, huge strings and numbers, broken escapes. Each one ends
 // in a result or a clean error with its position, in time linear in its size.
 
-#include "json/record.hpp"
-#include "transport/json_rpc.hpp"
+#include <openrpc/json/record.hpp>
+#include <openrpc/transport/json_rpc.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "transport/http_status.hpp"
+#include <openrpc/transport/http_status.hpp>
 
 #include <gtest/gtest.h>
 

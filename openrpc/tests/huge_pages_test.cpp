@@ -1,4 +1,4 @@
-#include "util/huge_pages.hpp"
+#include <openrpc/util/huge_pages.hpp>
 
 #include <gtest/gtest.h>
 

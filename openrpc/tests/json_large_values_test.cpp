@@ -2,9 +2,9 @@
 // quick check with their elements kept, must give exactly what the exact reading and the tree
 // give, and leave every fault to the exact reading.
 
-#include "json/lazy_value.hpp"
-#include "json/reader.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/record.hpp>
 #include "json_test_help.hpp"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // come to what checking the whole text at once comes to, and accept only what the exact reading
 // accepts.
 
-#include "json/quick_check.hpp"
-#include "json/reader.hpp"
+#include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/reader.hpp>
 #include "json_test_help.hpp"
 
 #include <gtest/gtest.h>
@@ -49,10 +49,26 @@ const std::vector<std::string> kSound = {
 // Each is a fault, or a form the quick check leaves to the exact reading (a surrogate pair, a
 // number that may leave the range of a double).
 const std::vector<std::string> kLeftToTheExactReading = {
-    R"({"a":1,})",    R"([1 2])",          "[01]",           R"({"a" 1})",     "[1,]",
-    "[tru]",          "[nul]",             "\"\x01\"",       "\"\xff\"",       "\"\xe2\x82\"",
-    R"("\x")",        R"("\u12G4")",       R"("\ud83d\ude00")", "[1e400]",     "[1.]",
-    "[-]",            "{\"a\":1}}",        "[1] 2",          "",               "   ",
+    R"({"a":1,})",
+    R"([1 2])",
+    "[01]",
+    R"({"a" 1})",
+    "[1,]",
+    "[tru]",
+    "[nul]",
+    "\"\x01\"",
+    "\"\xff\"",
+    "\"\xe2\x82\"",
+    R"("\x")",
+    R"("\u12G4")",
+    R"("\ud83d\ude00")",
+    "[1e400]",
+    "[1.]",
+    "[-]",
+    "{\"a\":1}}",
+    "[1] 2",
+    "",
+    "   ",
 };
 
 TEST(QuickCheckTest, PiecesComeToWhatTheWholeTextComesTo) {
@@ -91,8 +107,7 @@ TEST(QuickCheckTest, TheDepthLimitIsTheReadersOwn) {
 // the number read again, and both come whole.
 TEST(QuickCheckTest, LongTokensAcrossPieces) {
   const std::string text = R"({"text":")" + std::string(100'000, 'x') + "\\u00e9" +
-                           std::string(50'000, 'y') + R"(","n":0.)" + std::string(3000, '7') +
-                           "}";
+                           std::string(50'000, 'y') + R"(","n":0.)" + std::string(3000, '7') + "}";
   EXPECT_TRUE(in_pieces(text, 4096).sound);
   EXPECT_TRUE(in_pieces(text, 7).sound);
 }

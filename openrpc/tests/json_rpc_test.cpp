@@ -1,4 +1,4 @@
-#include "transport/json_rpc.hpp"
+#include <openrpc/transport/json_rpc.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // What the JSON tests share: a record with values kept as text, and the outcome of reading a
 // text two ways ("accepted", or the fault with its place), for tests that compare them.
 
-#include "json/lazy_value.hpp"
-#include "json/reader.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/record.hpp>
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/writer.hpp>
 
 #include <gtest/gtest.h>
 

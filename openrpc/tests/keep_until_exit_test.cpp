@@ -1,4 +1,4 @@
-#include "util/keep_until_exit.hpp"
+#include <openrpc/util/keep_until_exit.hpp>
 
 #include <gtest/gtest.h>
 

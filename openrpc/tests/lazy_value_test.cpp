@@ -1,7 +1,7 @@
-#include "json/lazy_value.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/record.hpp>
+#include <openrpc/transport/json_rpc.hpp>
 #include "json_test_help.hpp"
-#include "transport/json_rpc.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <gtest/gtest.h>
 

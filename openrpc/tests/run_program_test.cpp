@@ -1,6 +1,6 @@
 // run_program, the helper that the end-to-end tests run the executable with.
 
-#include "test_support/run_program.hpp"
+#include <test_support/run_program.hpp>
 
 #include <gtest/gtest.h>
 

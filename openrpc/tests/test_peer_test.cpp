@@ -1,6 +1,6 @@
 // The scriptable test peer that the transport and client tests rely on.
 
-#include "test_support/test_peer.hpp"
+#include <test_support/test_peer.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/io_context.hpp>

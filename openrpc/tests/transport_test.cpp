@@ -1,9 +1,9 @@
 // The HTTP exchange over a Unix socket, against the scriptable test peer.
 
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
-#include "transport/http_post_unix.hpp"
-#include "transport/open_rpc_transport.hpp"
+#include <openrpc/transport/http_post_unix.hpp>
+#include <openrpc/transport/open_rpc_transport.hpp>
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

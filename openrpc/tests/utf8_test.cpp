@@ -1,4 +1,4 @@
-#include "json/utf8.hpp"
+#include <openrpc/json/utf8.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // handed to the line rule (line_rule.hpp), which says what may stand at the cursor; the
 // namespaces of the running service come back quoted the way the word at the cursor is.
 
+#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "documents.hpp"
-#include "main/command_line/grammar.hpp"
 #include "script_template.hpp"
 
 #include <string>

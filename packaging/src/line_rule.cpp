@@ -2,7 +2,7 @@
 
 #include "line_rule.hpp"
 
-#include "main/command_line/grammar.hpp"
+#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "shell_words.hpp"
 
 #include <span>

@@ -1,11 +1,11 @@
 // vexa_embedder(1) in the man(7) macros: every command, argument and option comes from the
 // grammar table; the prose around them describes the program's environment and files.
 
-#include "cli/commands/reports.hpp"
+#include <vexa_embedder/cli/commands/reports.hpp>
+#include <vexa_embedder/main/command_line/grammar.hpp>
+#include <vexa_embedder/main/dispatch.hpp>
+#include <vexa_embedder/main/rpc_timeout.hpp>
 #include "documents.hpp"
-#include "main/command_line/grammar.hpp"
-#include "main/dispatch.hpp"
-#include "main/rpc_timeout.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,8 @@
 #pragma once
 // The keys of the completion scripts' templates, each filled in the same way.
 
+#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "line_rule.hpp"
-#include "main/command_line/grammar.hpp"
 #include "namespace_listing.hpp"
 #include "shell_words.hpp"
 

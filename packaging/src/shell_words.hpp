@@ -1,7 +1,7 @@
 #pragma once
 // Pieces of the grammar as the completion scripts need them.
 
-#include "main/command_line/grammar.hpp"
+#include <vexa_embedder/main/command_line/grammar.hpp>
 
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 // rule (line_rule.hpp), which says what may stand at the cursor; zsh matches and quotes the
 // candidates itself.
 
+#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "documents.hpp"
-#include "main/command_line/grammar.hpp"
 #include "script_template.hpp"
 
 #include <string>

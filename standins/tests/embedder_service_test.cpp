@@ -1,7 +1,7 @@
-#include "embedder_server/embedder_service.hpp"
+#include <standins/embedder_server/embedder_service.hpp>
 
-#include "embedder_server/hashed_embedder.hpp"
-#include "json/reader.hpp"
+#include <openrpc/json/reader.hpp>
+#include <standins/embedder_server/hashed_embedder.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

@@ -1,6 +1,6 @@
 // The stand-in programs as processes: sockets, probes, health endpoints and clean exits.
 
-#include "transport/http_post_unix.hpp"
+#include <openrpc/transport/http_post_unix.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

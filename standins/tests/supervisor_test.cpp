@@ -1,6 +1,6 @@
-#include "proc/supervisor.hpp"
+#include <standins/proc/supervisor.hpp>
 
-#include "common/rpc_fault.hpp"
+#include <standins/common/rpc_fault.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

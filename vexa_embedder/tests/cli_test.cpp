@@ -1,9 +1,9 @@
 // The command-line grammar: what each command line parses into, and the exact help screens and
 // usage errors.
 
-#include "main/command_line/cli.hpp"
-#include "main/command_line/decimal_int.hpp"
-#include "main/command_line/suggestion.hpp"
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/command_line/decimal_int.hpp>
+#include <vexa_embedder/main/command_line/suggestion.hpp>
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // End-to-end cases for the service commands: each runs the built vexa_embedder against a test
 // peer and checks everything the program shows and sends.
 
-#include "test_support/run_program.hpp"
-#include "test_support/test_peer.hpp"
+#include <test_support/run_program.hpp>
+#include <test_support/test_peer.hpp>
 
 #include <gtest/gtest.h>
 

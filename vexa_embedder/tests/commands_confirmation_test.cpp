@@ -1,4 +1,4 @@
-#include "cli/commands/confirmation.hpp"
+#include <vexa_embedder/cli/commands/confirmation.hpp>
 
 #include <gtest/gtest.h>
 

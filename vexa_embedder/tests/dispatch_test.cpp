@@ -1,10 +1,10 @@
 // The whole program from the outside: what each kind of invocation prints, where, and with which
 // exit status.
 
-#include "main/dispatch.hpp"
+#include <vexa_embedder/main/dispatch.hpp>
 
-#include "test_support/run_program.hpp"
-#include "test_support/test_peer.hpp"
+#include <test_support/run_program.hpp>
+#include <test_support/test_peer.hpp>
 
 #include <gtest/gtest.h>
 

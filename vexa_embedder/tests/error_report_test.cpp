@@ -1,12 +1,12 @@
 // The top-level error value: conversions from the failures the program meets and the report the
 // entry point prints.
 
-#include "main/error_report.hpp"
-#include "main/invocation.hpp"
-#include "main/output.hpp"
+#include <vexa_embedder/main/error_report.hpp>
+#include <vexa_embedder/main/invocation.hpp>
+#include <vexa_embedder/main/output.hpp>
 
-#include "error/open_rpc_error.hpp"
-#include "json/reader.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <openrpc/json/reader.hpp>
 
 #include <gtest/gtest.h>
 

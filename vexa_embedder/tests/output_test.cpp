@@ -1,13 +1,13 @@
 // Buffered standard output: when bytes reach the descriptor, and what happens when they cannot.
 
-#include "main/output.hpp"
+#include <vexa_embedder/main/output.hpp>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <algorithm>
 #include <cstdio>
 #include <string>
 

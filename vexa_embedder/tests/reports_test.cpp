@@ -1,6 +1,6 @@
-#include "cli/commands/reports.hpp"
+#include <vexa_embedder/cli/commands/reports.hpp>
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <gtest/gtest.h>
 

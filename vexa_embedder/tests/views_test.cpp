@@ -1,7 +1,7 @@
-#include "cli/commands/views.hpp"
+#include <vexa_embedder/cli/commands/views.hpp>
 
-#include "json/reader.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/record.hpp>
 
 #include <gtest/gtest.h>
 

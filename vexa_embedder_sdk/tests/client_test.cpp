@@ -1,8 +1,8 @@
-#include "lib/client.hpp"
+#include <vexa_embedder_sdk/lib/client.hpp>
 
-#include "error/open_rpc_error.hpp"
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>

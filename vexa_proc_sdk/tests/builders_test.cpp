@@ -1,6 +1,6 @@
-#include "builders/action_builder.hpp"
-#include "builders/service_builder.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
+#include <vexa_proc_sdk/builders/action_builder.hpp>
+#include <vexa_proc_sdk/builders/service_builder.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "openrpc_client/client.hpp"
-#include "builders/action_builder.hpp"
-#include "builders/service_builder.hpp"
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
+#include <vexa_proc_sdk/builders/action_builder.hpp>
+#include <vexa_proc_sdk/builders/service_builder.hpp>
+#include <vexa_proc_sdk/openrpc_client/client.hpp>
 
 #include <gtest/gtest.h>
 #include <boost/json/parse.hpp>

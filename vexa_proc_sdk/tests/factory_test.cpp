@@ -1,9 +1,9 @@
-#include "factory/factory.hpp"
-#include "builders/action_builder.hpp"
-#include "builders/service_builder.hpp"
-#include "factory/error.hpp"
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
+#include <vexa_proc_sdk/builders/action_builder.hpp>
+#include <vexa_proc_sdk/builders/service_builder.hpp>
+#include <vexa_proc_sdk/factory/error.hpp>
+#include <vexa_proc_sdk/factory/factory.hpp>
 
 #include <gtest/gtest.h>
 

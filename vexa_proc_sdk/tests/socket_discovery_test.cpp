@@ -1,8 +1,8 @@
-#include "paths/socket_discovery.hpp"
-#include "factory/error.hpp"
-#include "factory/factory_builder.hpp"
-#include "test_support/run_coroutine.hpp"
-#include "test_support/test_peer.hpp"
+#include <test_support/run_coroutine.hpp>
+#include <test_support/test_peer.hpp>
+#include <vexa_proc_sdk/factory/error.hpp>
+#include <vexa_proc_sdk/factory/factory_builder.hpp>
+#include <vexa_proc_sdk/paths/socket_discovery.hpp>
 
 #include <gtest/gtest.h>
 

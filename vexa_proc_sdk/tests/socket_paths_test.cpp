@@ -1,5 +1,5 @@
-#include "paths/socket_paths.hpp"
-#include "paths/environment.hpp"
+#include <vexa_proc_sdk/paths/environment.hpp>
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 
 #include <gtest/gtest.h>
 

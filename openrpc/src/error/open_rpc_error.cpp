@@ -1,6 +1,6 @@
-#include "error/open_rpc_error.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
 
-#include "json/writer.hpp"
+#include <openrpc/json/writer.hpp>
 
 namespace openrpc {
 

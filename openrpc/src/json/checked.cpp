@@ -1,6 +1,6 @@
-#include "json/checked.hpp"
+#include <openrpc/json/checked.hpp>
 
-#include "json/reader.hpp"
+#include <openrpc/json/reader.hpp>
 
 #include <cstring>
 

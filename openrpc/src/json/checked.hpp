@@ -5,7 +5,7 @@
 // integer is a number written without fraction or exponent that fits a signed 64-bit integer
 // (-0 included, as 0); a number is any JSON number, as the nearest double.
 
-#include "json/numbers.hpp"
+#include <openrpc/json/numbers.hpp>
 
 #include <cstddef>
 #include <cstdint>

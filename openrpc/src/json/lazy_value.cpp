@@ -1,7 +1,7 @@
-#include "json/lazy_value.hpp"
+#include <openrpc/json/lazy_value.hpp>
 
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/writer.hpp>
 
 namespace openrpc::json {
 

@@ -5,7 +5,7 @@
 // someone asks. LazyValues is an array kept the same way. Reading a large answer this way
 // builds no tree, and no list, for values that nobody reads in full.
 
-#include "json/checked.hpp"
+#include <openrpc/json/checked.hpp>
 
 #include <boost/json/value.hpp>
 
@@ -67,9 +67,7 @@ class LazyValues {
     using iterator_category = std::forward_iterator_tag;
 
     Iterator() = default;
-    std::string_view operator*() const {
-      return {at_, static_cast<std::size_t>(end_ - at_)};
-    }
+    std::string_view operator*() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
     Iterator& operator++() {
       const char* p = checked::walk::skip_ws(end_);
       arrive(*p == ',' ? checked::walk::skip_ws(p + 1) : p);

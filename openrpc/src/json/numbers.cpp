@@ -1,6 +1,6 @@
-#include "json/numbers.hpp"
+#include <openrpc/json/numbers.hpp>
 
-#include "json/reader.hpp"
+#include <openrpc/json/reader.hpp>
 
 #include <charconv>
 #include <cmath>

@@ -3,7 +3,7 @@
 // (embeddings) are checked by, and the quick check's reading of one number. The exact reading of
 // a number is Reader::parse_number and Reader::skip_number (numbers.cpp).
 
-#include "json/characters.hpp"
+#include <openrpc/json/characters.hpp>
 
 #include <string_view>
 

@@ -1,10 +1,10 @@
-#include "json/quick_check.hpp"
+#include <openrpc/json/quick_check.hpp>
 
-#include "json/characters.hpp"
-#include "json/numbers.hpp"
-#include "json/reader.hpp"
-#include "json/strings.hpp"
-#include "json/utf8.hpp"
+#include <openrpc/json/characters.hpp>
+#include <openrpc/json/numbers.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/strings.hpp>
+#include <openrpc/json/utf8.hpp>
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +29,7 @@ enum class Scan { Closed, Cut, Fault };
 // The characters of a string from p (past its opening quote, or where an earlier scan was cut)
 // up to its closing quote. On Closed, `p` is past the quote; on Cut, at the first character the
 // text so far does not hold in full.
-[[gnu::always_inline]] inline Scan scan_string(std::string_view text, const char*& p,
-                                               bool final) {
+[[gnu::always_inline]] inline Scan scan_string(std::string_view text, const char*& p, bool final) {
   const char* const end = text.data() + text.size();
   while (true) {
     p = skip_plain(p, end);
@@ -95,8 +94,9 @@ CheckedText QuickCheck::result() && {
   CheckedText checked;
   checked.sound = whole_ && state_ == State::Done;
   if (checked.sound) {
-    std::sort(long_.begin(), long_.end(),
-              [](const CheckedText::Span& a, const CheckedText::Span& b) { return a.start < b.start; });
+    std::sort(
+        long_.begin(), long_.end(),
+        [](const CheckedText::Span& a, const CheckedText::Span& b) { return a.start < b.start; });
     checked.long_containers = std::move(long_);
   }
   return checked;
@@ -223,7 +223,10 @@ value:
   }
 
 cut_literal:
-  if (final || std::memcmp(p, token[0] == 't' ? "true" : token[0] == 'f' ? "false" : "null",
+  if (final || std::memcmp(p,
+                           token[0] == 't'   ? "true"
+                           : token[0] == 'f' ? "false"
+                                             : "null",
                            static_cast<std::size_t>(end - p)) != 0) {
     goto give_up;
   }

@@ -1,10 +1,10 @@
-#include "json/reader.hpp"
+#include <openrpc/json/reader.hpp>
 
-#include "json/characters.hpp"
-#include "json/checked.hpp"
-#include "json/numbers.hpp"
-#include "json/strings.hpp"
-#include "json/writer.hpp"
+#include <openrpc/json/characters.hpp>
+#include <openrpc/json/checked.hpp>
+#include <openrpc/json/numbers.hpp>
+#include <openrpc/json/strings.hpp>
+#include <openrpc/json/writer.hpp>
 
 #include <boost/json/array.hpp>
 #include <boost/json/monotonic_resource.hpp>

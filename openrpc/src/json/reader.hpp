@@ -7,7 +7,7 @@
 // value that was read whole (wrong type, missing or duplicate field) points just past what was
 // consumed.
 
-#include "json/quick_check.hpp"
+#include <openrpc/json/quick_check.hpp>
 
 #include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>

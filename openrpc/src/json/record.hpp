@@ -18,9 +18,9 @@
 // "duplicate field `x`", a missing non-optional field fails with "missing field `x`", and a
 // null optional field is absent.
 
-#include "json/lazy_value.hpp"
-#include "json/reader.hpp"
-#include "json/writer.hpp"
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/writer.hpp>
 
 #include <boost/json/value.hpp>
 

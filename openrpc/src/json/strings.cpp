@@ -1,8 +1,8 @@
-#include "json/strings.hpp"
+#include <openrpc/json/strings.hpp>
 
-#include "json/characters.hpp"
-#include "json/reader.hpp"
-#include "json/utf8.hpp"
+#include <openrpc/json/characters.hpp>
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/utf8.hpp>
 
 namespace openrpc::json {
 
@@ -43,7 +43,6 @@ std::string quote_debug(std::string_view s) {
   out += '"';
   return out;
 }
-
 
 std::string_view Reader::parse_string_view() {
   ++pos_;  // the opening quote

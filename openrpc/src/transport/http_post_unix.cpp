@@ -1,7 +1,7 @@
-#include "transport/http_post_unix.hpp"
+#include <openrpc/transport/http_post_unix.hpp>
 
-#include "transport/response_parser.hpp"
-#include "transport/transport_errors.hpp"
+#include <openrpc/transport/response_parser.hpp>
+#include <openrpc/transport/transport_errors.hpp>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>

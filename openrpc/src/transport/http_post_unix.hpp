@@ -1,8 +1,8 @@
 #pragma once
 // One complete HTTP/1.1 exchange on a new Unix-socket connection.
 
-#include "json/quick_check.hpp"
-#include "transport/call_limit.hpp"
+#include <openrpc/json/quick_check.hpp>
+#include <openrpc/transport/call_limit.hpp>
 
 #include <boost/asio/awaitable.hpp>
 
@@ -35,8 +35,8 @@ struct CheckedBody {
 
 // http_post_unix for a JSON answer: the body comes with its check.
 boost::asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path,
-                                                        std::string request_path,
-                                                        std::string body, CallLimit limit);
+                                                        std::string request_path, std::string body,
+                                                        CallLimit limit);
 
 // Proves that something listens on `socket_path`: connects and closes at once.
 // Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}"; Timeout when the

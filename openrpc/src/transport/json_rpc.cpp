@@ -1,6 +1,6 @@
-#include "transport/json_rpc.hpp"
+#include <openrpc/transport/json_rpc.hpp>
 
-#include "json/utf8.hpp"
+#include <openrpc/json/utf8.hpp>
 
 namespace openrpc {
 

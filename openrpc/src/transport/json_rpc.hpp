@@ -1,9 +1,9 @@
 #pragma once
 // JSON-RPC 2.0 envelopes and the decoding of a response body into a result record.
 
-#include "error/open_rpc_error.hpp"
-#include "json/quick_check.hpp"
-#include "json/record.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/record.hpp>
 
 #include <cstdint>
 #include <memory>

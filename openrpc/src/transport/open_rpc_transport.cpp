@@ -1,4 +1,4 @@
-#include "transport/open_rpc_transport.hpp"
+#include <openrpc/transport/open_rpc_transport.hpp>
 
 namespace openrpc {
 

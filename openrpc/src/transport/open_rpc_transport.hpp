@@ -2,11 +2,11 @@
 // One peer (a Unix socket path) and its request counter; every call is one JSON-RPC request on
 // a fresh connection.
 
-#include "error/open_rpc_error.hpp"
-#include "transport/call_limit.hpp"
-#include "transport/http_post_unix.hpp"
-#include "transport/json_rpc.hpp"
-#include "transport/transport_errors.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <openrpc/transport/call_limit.hpp>
+#include <openrpc/transport/http_post_unix.hpp>
+#include <openrpc/transport/json_rpc.hpp>
+#include <openrpc/transport/transport_errors.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

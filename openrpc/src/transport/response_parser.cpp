@@ -1,6 +1,6 @@
-#include "transport/response_parser.hpp"
+#include <openrpc/transport/response_parser.hpp>
 
-#include "util/huge_pages.hpp"
+#include <openrpc/util/huge_pages.hpp>
 
 #include <sys/mman.h>
 

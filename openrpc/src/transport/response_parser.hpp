@@ -5,7 +5,7 @@
 // JSON text while it arrives (json::QuickCheck), so that only its tail is left to check once
 // the last byte has landed.
 
-#include "json/quick_check.hpp"
+#include <openrpc/json/quick_check.hpp>
 
 #include <boost/beast/http/basic_parser.hpp>
 

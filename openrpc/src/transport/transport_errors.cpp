@@ -1,8 +1,8 @@
-#include "transport/transport_errors.hpp"
+#include <openrpc/transport/transport_errors.hpp>
 
-#include "json/utf8.hpp"
-#include "transport/http_status.hpp"
-#include "util/os_error.hpp"
+#include <openrpc/json/utf8.hpp>
+#include <openrpc/transport/http_status.hpp>
+#include <openrpc/util/os_error.hpp>
 
 #include <boost/asio/error.hpp>
 #include <boost/beast/http/error.hpp>

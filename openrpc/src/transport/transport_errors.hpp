@@ -2,7 +2,7 @@
 // Every error text of the HTTP exchange, and the one line the transport may write to standard
 // error.
 
-#include "error/open_rpc_error.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
 
 #include <boost/system/error_code.hpp>
 

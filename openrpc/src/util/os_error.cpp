@@ -1,4 +1,4 @@
-#include "util/os_error.hpp"
+#include <openrpc/util/os_error.hpp>
 
 namespace openrpc {
 

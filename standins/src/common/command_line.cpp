@@ -1,4 +1,4 @@
-#include "common/command_line.hpp"
+#include <standins/common/command_line.hpp>
 
 #include <algorithm>
 #include <charconv>

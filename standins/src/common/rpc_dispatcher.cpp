@@ -1,6 +1,6 @@
-#include "common/rpc_dispatcher.hpp"
+#include <standins/common/rpc_dispatcher.hpp>
 
-#include "json/writer.hpp"
+#include <openrpc/json/writer.hpp>
 
 #include <boost/json/object.hpp>
 

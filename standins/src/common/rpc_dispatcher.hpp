@@ -3,9 +3,9 @@
 // their params as a JSON value and return the compact JSON text of their result, or throw
 // RpcFault.
 
-#include "common/rpc_fault.hpp"
-#include "json/reader.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/reader.hpp>
+#include <openrpc/json/record.hpp>
+#include <standins/common/rpc_fault.hpp>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>

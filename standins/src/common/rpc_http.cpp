@@ -1,4 +1,4 @@
-#include "common/rpc_http.hpp"
+#include <standins/common/rpc_http.hpp>
 
 #include <string>
 #include <utility>

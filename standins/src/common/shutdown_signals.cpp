@@ -1,4 +1,4 @@
-#include "common/shutdown_signals.hpp"
+#include <standins/common/shutdown_signals.hpp>
 
 #include <csignal>
 

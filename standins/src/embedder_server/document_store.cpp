@@ -1,4 +1,4 @@
-#include "embedder_server/document_store.hpp"
+#include <standins/embedder_server/document_store.hpp>
 
 #include <boost/json/object.hpp>
 

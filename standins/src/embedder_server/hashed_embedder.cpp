@@ -1,6 +1,6 @@
-#include "embedder_server/hashed_embedder.hpp"
+#include <standins/embedder_server/hashed_embedder.hpp>
 
-#include "embedder_server/text_tokens.hpp"
+#include <standins/embedder_server/text_tokens.hpp>
 
 #include <cmath>
 #include <cstdint>

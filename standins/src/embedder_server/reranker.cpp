@@ -1,6 +1,6 @@
-#include "embedder_server/reranker.hpp"
+#include <standins/embedder_server/reranker.hpp>
 
-#include "embedder_server/text_tokens.hpp"
+#include <standins/embedder_server/text_tokens.hpp>
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "embedder_server/text_tokens.hpp"
+#include <standins/embedder_server/text_tokens.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "embedder_server/trivia_corpus.hpp"
+#include <standins/embedder_server/trivia_corpus.hpp>
 
-#include "common/stopwatch.hpp"
+#include <standins/common/stopwatch.hpp>
 
 #include <sys/stat.h>
 #include <cerrno>

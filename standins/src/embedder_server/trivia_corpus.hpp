@@ -3,7 +3,7 @@
 // "download" copies the bundled file (one JSON object per line) into the service's store file;
 // nothing is fetched over the network.
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "proc/child_process.hpp"
+#include <standins/proc/child_process.hpp>
 
 #include <arpa/inet.h>
 #include <fcntl.h>

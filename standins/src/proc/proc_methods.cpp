@@ -1,6 +1,6 @@
-#include "proc/proc_methods.hpp"
+#include <standins/proc/proc_methods.hpp>
 
-#include "proc/proc_records.hpp"
+#include <standins/proc/proc_records.hpp>
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 // The process manager's JSON-RPC methods over a Supervisor.
 
-#include "common/rpc_dispatcher.hpp"
-#include "proc/supervisor.hpp"
+#include <standins/common/rpc_dispatcher.hpp>
+#include <standins/proc/supervisor.hpp>
 
 namespace standins {
 

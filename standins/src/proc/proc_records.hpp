@@ -4,7 +4,7 @@
 // Declared here, apart from the client's records, on purpose: a stand-in written from the
 // protocol alone shows a key the client gets wrong instead of agreeing with it.
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <boost/json/value.hpp>
 

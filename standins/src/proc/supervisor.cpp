@@ -1,7 +1,7 @@
-#include "proc/supervisor.hpp"
+#include <standins/proc/supervisor.hpp>
 
-#include "common/rpc_fault.hpp"
-#include "proc/child_process.hpp"
+#include <standins/common/rpc_fault.hpp>
+#include <standins/proc/child_process.hpp>
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

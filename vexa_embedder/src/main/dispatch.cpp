@@ -1,10 +1,10 @@
-#include "main/dispatch.hpp"
+#include <vexa_embedder/main/dispatch.hpp>
 
-#include "cli/commands/commands.hpp"
-#include "lib/client.hpp"
-#include "main/error_report.hpp"
-#include "main/lifecycle/lifecycle.hpp"
-#include "main/rpc_timeout.hpp"
+#include <vexa_embedder/cli/commands/commands.hpp>
+#include <vexa_embedder/main/error_report.hpp>
+#include <vexa_embedder/main/lifecycle/lifecycle.hpp>
+#include <vexa_embedder/main/rpc_timeout.hpp>
+#include <vexa_embedder_sdk/lib/client.hpp>
 
 #include <exception>
 #include <string>

@@ -2,8 +2,8 @@
 // What one invocation does once its command line is parsed: --start, --stop, or one command
 // with a connected client.
 
-#include "main/command_line/cli.hpp"
-#include "main/output.hpp"
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/output.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,7 +1,7 @@
-#include "main/error_report.hpp"
+#include <vexa_embedder/main/error_report.hpp>
 
-#include "error/open_rpc_error.hpp"
-#include "util/os_error.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
+#include <openrpc/util/os_error.hpp>
 
 #include <new>
 #include <string_view>

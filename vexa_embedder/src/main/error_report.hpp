@@ -2,7 +2,7 @@
 // The top-level error value: what the entry point prints after "Error: ". A message plus the
 // chain of underlying causes, outermost first.
 
-#include "main/output.hpp"
+#include <vexa_embedder/main/output.hpp>
 
 #include <exception>
 #include <string>

@@ -1,9 +1,9 @@
-#include "main/invocation.hpp"
+#include <vexa_embedder/main/invocation.hpp>
 
-#include "main/command_line/cli.hpp"
-#include "main/dispatch.hpp"
-#include "main/error_report.hpp"
-#include "main/rpc_timeout.hpp"
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/dispatch.hpp>
+#include <vexa_embedder/main/error_report.hpp>
+#include <vexa_embedder/main/rpc_timeout.hpp>
 
 #include <cstdlib>
 #include <optional>

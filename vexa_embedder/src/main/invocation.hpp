@@ -1,7 +1,7 @@
 #pragma once
 // The operation of one invocation and how its outcome becomes the exit status.
 
-#include "main/output.hpp"
+#include <vexa_embedder/main/output.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

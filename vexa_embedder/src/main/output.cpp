@@ -1,4 +1,4 @@
-#include "main/output.hpp"
+#include <vexa_embedder/main/output.hpp>
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
-#include "main/rpc_timeout.hpp"
+#include <vexa_embedder/main/rpc_timeout.hpp>
 
-#include "json/utf8.hpp"
-#include "main/error_report.hpp"
+#include <openrpc/json/utf8.hpp>
+#include <vexa_embedder/main/error_report.hpp>
 
 #include <cstdint>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 // VEXA_RPC_TIMEOUT: the time limit of every call to the service and to the process manager.
 
-#include "transport/call_limit.hpp"
+#include <openrpc/transport/call_limit.hpp>
 
 #include <optional>
 #include <string>

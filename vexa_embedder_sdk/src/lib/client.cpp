@@ -1,4 +1,4 @@
-#include "lib/client.hpp"
+#include <vexa_embedder_sdk/lib/client.hpp>
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // JSON-RPC call with its arguments exactly as given (no checks, no defaults) and returns the
 // decoded result; failures are the transport's OpenRpcError, unchanged.
 
-#include "lib/records.hpp"
-#include "transport/open_rpc_transport.hpp"
+#include <openrpc/transport/open_rpc_transport.hpp>
+#include <vexa_embedder_sdk/lib/records.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

@@ -5,7 +5,7 @@
 // are read tolerantly: every field is optional (a missing key or null is absent), unknown keys
 // are skipped, and the fields are declared in alphabetical order.
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <boost/json/value.hpp>
 

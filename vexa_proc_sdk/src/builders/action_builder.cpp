@@ -1,4 +1,4 @@
-#include "builders/action_builder.hpp"
+#include <vexa_proc_sdk/builders/action_builder.hpp>
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "builders/action_spec.hpp"
+#include <vexa_proc_sdk/builders/action_spec.hpp>
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // with "action.set". Keys are declared in alphabetical order, which is the manager's wire
 // order; absent optional fields are left out.
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <cstdint>
 #include <map>

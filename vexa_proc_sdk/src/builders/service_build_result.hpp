@@ -1,7 +1,7 @@
 #pragma once
 
-#include "builders/action_spec.hpp"
-#include "builders/service_config.hpp"
+#include <vexa_proc_sdk/builders/action_spec.hpp>
+#include <vexa_proc_sdk/builders/service_config.hpp>
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "builders/service_builder.hpp"
+#include <vexa_proc_sdk/builders/service_builder.hpp>
 
 #include <optional>
 #include <utility>

@@ -4,8 +4,8 @@
 //
 //   ServiceBuildResult def = ServiceBuilder("web").context_name("core").action(spec).build();
 
-#include "builders/action_spec.hpp"
-#include "builders/service_build_result.hpp"
+#include <vexa_proc_sdk/builders/action_spec.hpp>
+#include <vexa_proc_sdk/builders/service_build_result.hpp>
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // The definition of a service (a named group of actions), as sent with "service.set". Keys are
 // declared in alphabetical order, which is the manager's wire order.
 
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
 
 #include <optional>
 #include <string>

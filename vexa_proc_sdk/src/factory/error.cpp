@@ -1,4 +1,4 @@
-#include "factory/error.hpp"
+#include <vexa_proc_sdk/factory/error.hpp>
 
 namespace vexa_proc_sdk {
 namespace {

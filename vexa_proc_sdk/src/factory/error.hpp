@@ -2,7 +2,7 @@
 // The error of every factory operation: a kind plus one message that names the step and the
 // service or action, followed by the inner error's text. All messages are built here.
 
-#include "error/open_rpc_error.hpp"
+#include <openrpc/error/open_rpc_error.hpp>
 
 #include <cstdint>
 #include <stdexcept>

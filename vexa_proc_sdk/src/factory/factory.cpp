@@ -1,6 +1,6 @@
-#include "factory/factory.hpp"
+#include <vexa_proc_sdk/factory/factory.hpp>
 
-#include "factory/error.hpp"
+#include <vexa_proc_sdk/factory/error.hpp>
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>

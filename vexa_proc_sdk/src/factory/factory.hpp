@@ -4,9 +4,9 @@
 // failure and writes its progress lines to the sink it is given. Arguments are taken by value,
 // so an operation may be stored or spawned before it is awaited.
 
-#include "builders/service_build_result.hpp"
-#include "factory/progress.hpp"
-#include "openrpc_client/client.hpp"
+#include <vexa_proc_sdk/builders/service_build_result.hpp>
+#include <vexa_proc_sdk/factory/progress.hpp>
+#include <vexa_proc_sdk/openrpc_client/client.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

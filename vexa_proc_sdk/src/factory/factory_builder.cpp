@@ -1,7 +1,7 @@
-#include "factory/factory_builder.hpp"
+#include <vexa_proc_sdk/factory/factory_builder.hpp>
 
-#include "factory/error.hpp"
-#include "paths/socket_discovery.hpp"
+#include <vexa_proc_sdk/factory/error.hpp>
+#include <vexa_proc_sdk/paths/socket_discovery.hpp>
 
 #include <optional>
 #include <string>

@@ -2,9 +2,9 @@
 // Configuration of a factory before connecting. The default configuration finds the process
 // manager's socket from this process's environment (see paths/socket_discovery.hpp).
 
-#include "factory/factory.hpp"
-#include "paths/environment.hpp"
-#include "transport/call_limit.hpp"
+#include <openrpc/transport/call_limit.hpp>
+#include <vexa_proc_sdk/factory/factory.hpp>
+#include <vexa_proc_sdk/paths/environment.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

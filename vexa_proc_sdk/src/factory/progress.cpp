@@ -1,4 +1,4 @@
-#include "factory/progress.hpp"
+#include <vexa_proc_sdk/factory/progress.hpp>
 
 namespace vexa_proc_sdk {
 

@@ -1,4 +1,4 @@
-#include "openrpc_client/client.hpp"
+#include <vexa_proc_sdk/openrpc_client/client.hpp>
 
 namespace vexa_proc_sdk {
 

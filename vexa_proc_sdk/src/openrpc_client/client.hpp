@@ -3,8 +3,8 @@
 // Errors are the transport's OpenRpcError, unchanged; a result whose `ok` is false is still a
 // successful call.
 
-#include "openrpc_client/records.hpp"
-#include "transport/open_rpc_transport.hpp"
+#include <openrpc/transport/open_rpc_transport.hpp>
+#include <vexa_proc_sdk/openrpc_client/records.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

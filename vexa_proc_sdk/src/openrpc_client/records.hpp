@@ -3,9 +3,9 @@
 // when absent. Results: fields that are not optional are required, so a result without them
 // fails to decode.
 
-#include "builders/action_spec.hpp"
-#include "builders/service_config.hpp"
-#include "json/record.hpp"
+#include <openrpc/json/record.hpp>
+#include <vexa_proc_sdk/builders/action_spec.hpp>
+#include <vexa_proc_sdk/builders/service_config.hpp>
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "paths/environment.hpp"
+#include <vexa_proc_sdk/paths/environment.hpp>
 
-#include "json/utf8.hpp"
+#include <openrpc/json/utf8.hpp>
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
-#include "paths/socket_discovery.hpp"
+#include <vexa_proc_sdk/paths/socket_discovery.hpp>
 
-#include "paths/socket_paths.hpp"
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 
 namespace vexa_proc_sdk {
 

@@ -2,7 +2,7 @@
 // The socket rules of socket_paths.hpp read from an environment. A variable that is not valid
 // UTF-8 counts as unset.
 
-#include "paths/environment.hpp"
+#include <vexa_proc_sdk/paths/environment.hpp>
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "cli/commands/commands.hpp"
+#include <vexa_embedder/cli/commands/commands.hpp>
 
-#include "cli/commands/confirmation.hpp"
-#include "cli/commands/reports.hpp"
-#include "json/record.hpp"
-#include "lib/client.hpp"
-#include "util/keep_until_exit.hpp"
+#include <openrpc/json/record.hpp>
+#include <openrpc/util/keep_until_exit.hpp>
+#include <vexa_embedder/cli/commands/confirmation.hpp>
+#include <vexa_embedder/cli/commands/reports.hpp>
+#include <vexa_embedder_sdk/lib/client.hpp>
 
 #include <boost/json/object.hpp>
 

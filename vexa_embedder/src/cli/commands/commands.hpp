@@ -3,7 +3,7 @@
 // its report on `out` and returns; failures propagate as exceptions (OpenRpcError for calls,
 // json::JsonError for a bad DOCS argument, std::system_error for I/O).
 
-#include "main/output.hpp"
+#include <vexa_embedder/main/output.hpp>
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,6 +1,6 @@
-#include "cli/commands/confirmation.hpp"
+#include <vexa_embedder/cli/commands/confirmation.hpp>
 
-#include "json/utf8.hpp"
+#include <openrpc/json/utf8.hpp>
 
 #include <poll.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // decoded result (plus what the command line supplied) and returns the exact text to print (the
 // long ones can also hand it over in pieces); every missing field shows its fixed fallback.
 
-#include "lib/records.hpp"
+#include <vexa_embedder_sdk/lib/records.hpp>
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "cli/commands/views.hpp"
+#include <vexa_embedder/cli/commands/views.hpp>
 
 #include <array>
 #include <charconv>

@@ -3,8 +3,8 @@
 // text formats the reports share. A value of the wrong kind gives no value, and the report
 // shows its fallback instead. The values are read straight from their checked text.
 
-#include "json/lazy_value.hpp"
-#include "json/writer.hpp"
+#include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/writer.hpp>
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 // integer or flag) with the grammar's default. Reordering either the variant or the table, or
 // adding an argument to one side only, is a compile error.
 
-#include "main/command_line/cli.hpp"
-#include "main/command_line/decimal_int.hpp"
-#include "main/command_line/grammar.hpp"
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/command_line/decimal_int.hpp>
+#include <vexa_embedder/main/command_line/grammar.hpp>
 
 #include <cstddef>
 #include <cstdint>

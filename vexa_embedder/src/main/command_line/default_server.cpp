@@ -1,9 +1,9 @@
 // The default of --server: the embedding service's socket in this process's environment.
 
-#include "main/command_line/cli.hpp"
-#include "main/lifecycle/embedder_sockets.hpp"
-#include "paths/environment.hpp"
-#include "paths/socket_paths.hpp"
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>
+#include <vexa_proc_sdk/paths/environment.hpp>
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 
 #include <cstdlib>
 #include <string>

@@ -1,4 +1,4 @@
-#include "main/command_line/help_screen.hpp"
+#include <vexa_embedder/main/command_line/help_screen.hpp>
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 // usage line, then "Commands:", "Arguments:" and "Options:" blocks, each aligned on its own
 // longest entry.
 
-#include "main/command_line/grammar.hpp"
+#include <vexa_embedder/main/command_line/grammar.hpp>
 
 #include <span>
 #include <string>

@@ -2,13 +2,13 @@
 // command-line tools expect (the first fault met is reported, -h/--help wins when it comes
 // first), that yields `Cli`, the help text or the usage error.
 
-#include "json/utf8.hpp"
-#include "main/command_line/cli.hpp"
-#include "main/command_line/command_fields.hpp"
-#include "main/command_line/decimal_int.hpp"
-#include "main/command_line/grammar.hpp"
-#include "main/command_line/help_screen.hpp"
-#include "main/command_line/suggestion.hpp"
+#include <openrpc/json/utf8.hpp>
+#include <vexa_embedder/main/command_line/cli.hpp>
+#include <vexa_embedder/main/command_line/command_fields.hpp>
+#include <vexa_embedder/main/command_line/decimal_int.hpp>
+#include <vexa_embedder/main/command_line/grammar.hpp>
+#include <vexa_embedder/main/command_line/help_screen.hpp>
+#include <vexa_embedder/main/command_line/suggestion.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "main/command_line/suggestion.hpp"
+#include <vexa_embedder/main/command_line/suggestion.hpp>
 
-#include "json/utf8.hpp"
+#include <openrpc/json/utf8.hpp>
 
 #include <algorithm>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "main/lifecycle/embedder_service.hpp"
+#include <vexa_embedder/main/lifecycle/embedder_service.hpp>
 
-#include "builders/action_builder.hpp"
-#include "builders/service_builder.hpp"
-#include "json/utf8.hpp"
-#include "main/lifecycle/embedder_sockets.hpp"
-#include "paths/socket_paths.hpp"
+#include <openrpc/json/utf8.hpp>
+#include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>
+#include <vexa_proc_sdk/builders/action_builder.hpp>
+#include <vexa_proc_sdk/builders/service_builder.hpp>
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 
 #include <map>
 #include <string>

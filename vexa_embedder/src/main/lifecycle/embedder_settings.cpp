@@ -1,6 +1,6 @@
-#include "main/lifecycle/embedder_settings.hpp"
+#include <vexa_embedder/main/lifecycle/embedder_settings.hpp>
 
-#include "paths/socket_discovery.hpp"
+#include <vexa_proc_sdk/paths/socket_discovery.hpp>
 
 namespace vexa_cli {
 

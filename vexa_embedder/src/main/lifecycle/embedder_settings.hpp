@@ -1,8 +1,8 @@
 #pragma once
 // What the environment decides about the service's definition.
 
-#include "main/lifecycle/embedderd_port.hpp"
-#include "paths/environment.hpp"
+#include <vexa_embedder/main/lifecycle/embedderd_port.hpp>
+#include <vexa_proc_sdk/paths/environment.hpp>
 
 #include <cstdint>
 #include <string>

@@ -3,9 +3,9 @@
 // JSON-RPC server's, which is also the default of --server, and the user interface's.
 // Header-only, as the man page generator writes the default socket from these too.
 
-#include "main/lifecycle/service_name.hpp"
-#include "paths/socket_discovery.hpp"
-#include "paths/socket_paths.hpp"
+#include <vexa_embedder/main/lifecycle/service_name.hpp>
+#include <vexa_proc_sdk/paths/socket_discovery.hpp>
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "main/lifecycle/embedderd_port.hpp"
+#include <vexa_embedder/main/lifecycle/embedderd_port.hpp>
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The port the embedding daemon listens on.
 
-#include "paths/environment.hpp"
+#include <vexa_proc_sdk/paths/environment.hpp>
 
 #include <cstdint>
 #include <optional>

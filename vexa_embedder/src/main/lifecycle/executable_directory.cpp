@@ -1,7 +1,7 @@
-#include "main/lifecycle/executable_directory.hpp"
+#include <vexa_embedder/main/lifecycle/executable_directory.hpp>
 
-#include "main/lifecycle/lifecycle_error.hpp"
-#include "util/os_error.hpp"
+#include <openrpc/util/os_error.hpp>
+#include <vexa_embedder/main/lifecycle/lifecycle_error.hpp>
 
 #include <unistd.h>
 

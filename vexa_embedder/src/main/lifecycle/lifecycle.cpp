@@ -1,8 +1,8 @@
-#include "main/lifecycle/lifecycle.hpp"
+#include <vexa_embedder/main/lifecycle/lifecycle.hpp>
 
-#include "factory/factory_builder.hpp"
-#include "main/lifecycle/embedder_service.hpp"
-#include "main/lifecycle/executable_directory.hpp"
+#include <vexa_embedder/main/lifecycle/embedder_service.hpp>
+#include <vexa_embedder/main/lifecycle/executable_directory.hpp>
+#include <vexa_proc_sdk/factory/factory_builder.hpp>
 
 #include <string>
 #include <string_view>

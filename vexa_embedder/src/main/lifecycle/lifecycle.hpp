@@ -2,9 +2,9 @@
 // The operations behind --start and --stop. Each throws std::exception with one message
 // (what()) on failure; the dispatch prints it.
 
-#include "factory/factory.hpp"
-#include "main/output.hpp"
-#include "transport/call_limit.hpp"
+#include <openrpc/transport/call_limit.hpp>
+#include <vexa_embedder/main/output.hpp>
+#include <vexa_proc_sdk/factory/factory.hpp>
 
 #include <boost/asio/awaitable.hpp>
 
