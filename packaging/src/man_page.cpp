@@ -4,9 +4,12 @@
 #include <vexa_embedder/cli/commands/reports.hpp>
 #include <vexa_embedder/main/command_line/grammar.hpp>
 #include <vexa_embedder/main/dispatch.hpp>
+#include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
+#include <vexa_proc_sdk/paths/socket_paths.hpp>
 #include "documents.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,7 @@ namespace vexa_packaging {
 namespace {
 
 namespace g = vexa_cli::grammar;
+namespace paths = vexa_proc_sdk;
 
 // Text for a roff line: backslashes and hyphens escaped, a break point after each slash so
 // that long paths can wrap, no control character at the start.
@@ -60,25 +64,46 @@ std::string option_synopsis(const g::OptionSpec& option) {
 }
 
 // ---- The default socket paths, as prose ----
+// Written by the program's own rules, with each variable standing for its value.
 
-constexpr std::string_view kServerDefault =
-    "$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock when VEXA_SOCKET_DIR is set, else "
-    "$HOME/vexa/var/sockets/vexa_embedder/rpc.sock (/root/vexa/var/sockets/vexa_embedder/"
-    "rpc.sock when HOME is unset)";
+// "$NAME"
+std::string variable(std::string_view name) {
+  return "$" + std::string(name);
+}
+
+// The service's socket under VEXA_SOCKET_DIR, under HOME, and with both unset.
+std::string server_under_socket_dir() {
+  return vexa_cli::embedder_server_socket(variable(paths::kSocketDirVariable));
+}
+std::string server_under_home() {
+  return vexa_cli::embedder_server_socket(
+      paths::service_socket_dir(std::nullopt, variable(paths::kHomeVariable)));
+}
+std::string server_fallback() {
+  return vexa_cli::embedder_server_socket(paths::service_socket_dir(std::nullopt, std::nullopt));
+}
+
+std::string server_default() {
+  return server_under_socket_dir() + " when " + paths::kSocketDirVariable + " is set, else " +
+         server_under_home() + " (" + server_fallback() + " when " + paths::kHomeVariable +
+         " is unset)";
+}
 
 // The FILES entries of the default sockets.
 void default_sockets(std::string& out) {
-  out += ".TP\n" + italic("$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock") + "\n.TQ\n" +
-         italic("$HOME/vexa/var/sockets/vexa_embedder/rpc.sock") +
-         "\nThe service's default socket, the first when VEXA_SOCKET_DIR is set; with HOME "
-         "unset as well, " +
-         italic("/root/vexa/var/sockets/vexa_embedder/rpc.sock") + ".\n";
-  out += ".TP\n" + italic("$VEXA_PROC_SOCKET") + "\n.TQ\n" +
-         italic("$VEXA_SOCKET_DIR/vexa_proc/rpc.sock") + "\n.TQ\n" +
-         italic("$HOME/vexa/var/sockets/vexa_proc/rpc.sock") +
-         "\nThe process manager's socket, the first of these whose variable is set; with "
-         "HOME unset as well, " +
-         italic("/tmp/vexa/var/sockets/vexa_proc/rpc.sock") + ".\n";
+  out += ".TP\n" + italic(server_under_socket_dir()) + "\n.TQ\n" + italic(server_under_home()) +
+         "\nThe service's default socket, the first when " + paths::kSocketDirVariable +
+         " is set; with " + paths::kHomeVariable + " unset as well, " + italic(server_fallback()) +
+         ".\n";
+  out +=
+      ".TP\n" + italic(variable(paths::kProcSocketVariable)) + "\n.TQ\n" +
+      italic(paths::proc_socket_path(std::nullopt, variable(paths::kSocketDirVariable),
+                                     std::nullopt)) +
+      "\n.TQ\n" +
+      italic(paths::proc_socket_path(std::nullopt, std::nullopt, variable(paths::kHomeVariable))) +
+      "\nThe process manager's socket, the first of these whose variable is set; with " +
+      paths::kHomeVariable + " unset as well, " +
+      italic(paths::proc_socket_path(std::nullopt, std::nullopt, std::nullopt)) + ".\n";
 }
 
 // ----
@@ -86,7 +111,7 @@ void default_sockets(std::string& out) {
 void option_entry(std::string& out, const g::OptionSpec& option, std::string_view note) {
   out += ".TP\n" + option_term(option) + "\n" + roff(option.help) + ".";
   if (!option.default_value.empty()) out += " Default: " + roff(option.default_value) + ".";
-  if (option.computed_default) out += " Default: " + roff(kServerDefault) + ".";
+  if (option.computed_default) out += " Default: " + roff(server_default()) + ".";
   if (!note.empty()) out += " " + roff(note);
   out += "\n";
 }
@@ -181,7 +206,7 @@ std::string man_page(std::string_view version, std::string_view date) {
   out +=
       ".TP\n.B VEXA_SOCKET_DIR\nThe socket directory, used as given: the service listens "
       "on " +
-      italic("$VEXA_SOCKET_DIR/vexa_embedder/rpc.sock") + ".\n";
+      italic(server_under_socket_dir()) + ".\n";
   out += ".TP\n.B VEXA_PROC_SOCKET\nThe socket of the " + bold("vexa_proc") +
          " process manager, for " + bold("--start") + " and " + bold("--stop") + ".\n";
   out += ".TP\n.B VEXA_EMBEDDERD_PORT\nThe loopback port of the embedding daemon that " +
