@@ -1,6 +1,7 @@
 #include <vexa_embedder/cli/commands/reports.hpp>
 
 #include <openrpc/json/writer.hpp>
+#include <vexa_embedder/cli/commands/number_format.hpp>
 #include <vexa_embedder/cli/commands/views.hpp>
 
 #include <algorithm>
@@ -10,8 +11,8 @@ namespace vexa_cli::reports {
 
 namespace {
 
-using views::append_fixed;
-using views::append_integer;
+using number_format::append_fixed;
+using number_format::append_integer;
 
 constexpr std::string_view kDefaultNamespace = "default";
 
@@ -144,15 +145,16 @@ constexpr std::size_t kPieceBytes = 64 * 1024;
 void write_ranked(std::string heading, const sdk::LazyValues& elements, const Sink& sink) {
   std::string text = std::move(heading);
   std::size_t used = text.size();
-  text.resize(std::max(text.capacity(), kPieceBytes + 64 + views::kRankedLineExtra));
-  views::RankText rank(1);
+  text.resize(std::max(text.capacity(), kPieceBytes + 64 + number_format::kRankedLineExtra));
+  number_format::RankText rank(1);
   views::RankedHits hits(elements.text());
   views::RankedHit hit;
   while (hits.next(hit)) {
-    const std::size_t room = hit.id.size() + views::kRankedLineExtra;
+    const std::size_t room = hit.id.size() + number_format::kRankedLineExtra;
     if (text.size() - used < room) text.resize(used + room);
     used = static_cast<std::size_t>(
-        views::write_ranked_line(text.data() + used, rank, hit.id, hit.score) - text.data());
+        number_format::write_ranked_line(text.data() + used, rank, hit.id, hit.score) -
+        text.data());
     rank.next();
     if (used >= kPieceBytes) {
       sink(std::string_view(text.data(), used));
@@ -199,7 +201,7 @@ std::string render_embed(const sdk::EmbedOutput& result) {
   out += "First 10 values:\n";
   for (std::size_t i = 0; i < shown->size(); ++i) {
     out += "  [";
-    views::append_padded(out, static_cast<std::int64_t>(i), 2);
+    number_format::append_padded(out, static_cast<std::int64_t>(i), 2);
     out += "] ";
     // Written as the value's tree is: numbers in their shortest form (1E2 gives 100.0).
     openrpc::json::write_value(out, openrpc::json::parse((*shown)[i]));
