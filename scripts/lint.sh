@@ -49,7 +49,7 @@ for i in "${!files[@]}"; do printf '%s\0%s\0' "$i" "${files[$i]}"; done |
 findings=$(for i in "${!files[@]}"; do cat "$out/$i.log"; done | awk '
   /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { repeated = ($0 in seen); seen[$0] = 1 }
   !repeated { print }')
-failed=$(cat "$out"/*.failed 2>/dev/null | wc -l)
+failed=$(find "$out" -name '*.failed' | wc -l)
 count=$(printf '%s' "$findings" | grep -c -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' || true)
 if [ "$failed" -gt 0 ] || [ "$count" -gt 0 ]; then
   printf '%s\n' "$findings"

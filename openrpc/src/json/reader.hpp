@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace openrpc::json {
@@ -144,7 +145,9 @@ class Reader {
   bool next_item(char close, const char* eof_inside, const char* expected_separator);
   void enter();
   void leave() { --depth_; }
-  [[noreturn]] void fail_eof(std::string message) const { fail_at(text_.size(), message); }
+  [[noreturn]] void fail_eof(std::string message) const {
+    fail_at(text_.size(), std::move(message));
+  }
 
   std::string_view text_;
   std::size_t pos_;

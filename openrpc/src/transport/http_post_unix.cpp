@@ -124,7 +124,8 @@ class Deadline {
   ~Deadline() {
     if (!state_) return;
     state_->socket = nullptr;
-    timer_->cancel();
+    // Destroying the timer cancels its wait and, unlike cancel(), cannot throw.
+    timer_.reset();
   }
   Deadline(const Deadline&) = delete;
   Deadline& operator=(const Deadline&) = delete;

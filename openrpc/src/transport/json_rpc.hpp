@@ -114,7 +114,8 @@ R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> 
   JsonRpcResponseOf<R> envelope;
   try {
     json::Reader reader(body);
-    reader.keep_alive(owner);  // a copy: `body` is read again below, after the reader is gone
+    // A copy: `body` is read again below, after the reader is gone.
+    reader.keep_alive(owner);  // NOLINT(performance-unnecessary-value-param)
     reader.trust(checked);
     envelope = json::Codec<JsonRpcResponseOf<R>>::read(reader);
     reader.expect_end();

@@ -6,6 +6,7 @@
 #include <new>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace vexa_cli {
 
@@ -68,7 +69,7 @@ ErrorReport ErrorReport::from(const std::exception& error) {
 
 ErrorReport ErrorReport::from(std::exception_ptr error) {
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(std::move(error));
   } catch (const std::exception& e) {
     return from(e);
   } catch (...) {

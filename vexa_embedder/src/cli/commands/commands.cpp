@@ -53,8 +53,9 @@ Task<void> search(Client& client, Output& out, std::string query, std::int64_t t
 
 Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns) {
   boost::json::object doc;
-  doc["id"] = std::move(id);
-  doc["text"] = std::move(text);
+  // A boost::json::value copies the characters into its own storage: a move would not help.
+  doc["id"] = id;
+  doc["text"] = text;
   std::vector<boost::json::value> docs{boost::json::value(std::move(doc))};
   auto call = client.index_add(std::move(docs), std::move(ns));
   out.write(reports::render_add(co_await std::move(call)));
