@@ -324,25 +324,26 @@ TEST(TransportTest, ReadsAHeaderFieldOver64KiB) {
 
 // A peer announcing far more than it sends costs no memory up front; the call just fails.
 TEST(TransportTest, ALargeDeclaredLengthFailsOnlyWhenTheBodyStops) {
-  TestPeer peer;
-  peer.push(Reply::close_mid_body("abc", std::size_t{1} << 30));
-  StderrCapture stderr_capture;
-  OpenRpcError error = error_of(post(peer));
-  EXPECT_EQ(error.message(), "Failed to read response body: " + kConnectionClosed);
-  EXPECT_EQ(stderr_capture.finish(), kConnectionClosedLine);
+  // Reserved whole, and past the most that is reserved but within the address space.
+  for (const std::size_t length : {std::size_t{1} << 30, std::size_t{16} << 30}) {
+    SCOPED_TRACE(length);
+    TestPeer peer;
+    peer.push(Reply::close_mid_body("abc", length));
+    StderrCapture stderr_capture;
+    OpenRpcError error = error_of(post(peer));
+    EXPECT_EQ(error.message(), "Failed to read response body: " + kConnectionClosed);
+    EXPECT_EQ(stderr_capture.finish(), kConnectionClosedLine);
+  }
 }
 
 // A declared length that can never fit fails as soon as the head is in, while the peer still
 // holds the connection, and is no broken connection.
 TEST(TransportTest, ADeclaredLengthThatCanNeverFitFailsAtOnce) {
-  std::vector<std::uint64_t> lengths = {
+  const std::uint64_t lengths[] = {
       std::uint64_t{1} << 63,  // more than a string can hold
       18446744073709551615u,
+      std::uint64_t{1} << 60,  // more than the address space
   };
-#ifndef __SANITIZE_ADDRESS__
-  // More than the address space; the sanitizer's allocator stops the process for it instead.
-  lengths.push_back(std::uint64_t{1} << 60);
-#endif
   for (const std::uint64_t length : lengths) {
     SCOPED_TRACE(length);
     TestPeer peer;
