@@ -44,7 +44,7 @@ inline std::string join_path(std::string_view left, std::string_view right) {
 inline std::string service_socket_dir(std::optional<std::string> socket_dir,
                                       std::optional<std::string> home) {
   if (socket_dir) return std::move(*socket_dir);
-  std::string dir = home ? std::move(*home) : std::string(kServiceHomeFallback);
+  std::string dir = std::move(home).value_or(std::string(kServiceHomeFallback));
   dir += '/';
   dir += kSocketsUnderHome;
   return dir;
