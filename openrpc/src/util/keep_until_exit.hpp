@@ -1,8 +1,7 @@
 #pragma once
 // A large result is left to the end of the process instead of being freed: freeing it a piece
-// at a time costs time that nobody waits for once the process is about to end (and, with the
-// worker pool's threads alive, each mapping given back stops them all for a moment). Only for
-// a process that ends soon after, as one invocation of a command does; called from one thread.
+// at a time costs time that nobody waits for once the process is about to end. Only for a
+// process that ends soon after, as one invocation of a command does.
 
 #include <memory>
 #include <utility>
