@@ -106,7 +106,9 @@ TEST(LazyValue, ElementsAreTheTextsOfTheValues) {
     reader.expect_end();
     const std::vector<std::string> texts(values.begin(), values.end());
     EXPECT_EQ(texts, c.elements) << c.array;
-    EXPECT_EQ(values.size(), c.elements.size()) << c.array;
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(values.begin(), values.end())),
+              c.elements.size())
+        << c.array;
   }
 }
 

@@ -15,10 +15,14 @@ namespace number_format = vexa_cli::number_format;
 
 namespace {
 
-// The ranked line of a hit (checked JSON text) at `rank`, as the reports write it.
+// The ranked line of a hit (checked JSON text) at `rank`, as the reports write it: the hit read
+// as the one element of a list.
 std::string ranked_line(std::size_t rank, std::string_view hit) {
-  std::string scratch;
-  const views::RankedHit shown = views::ranked_hit(hit, scratch);
+  std::string list = "[";
+  list.append(hit).append("]");
+  views::RankedHits hits(list);
+  views::RankedHit shown;
+  EXPECT_TRUE(hits.next(shown));
   std::string line(shown.id.size() + number_format::kRankedLineExtra, '\0');
   line.resize(static_cast<std::size_t>(
       number_format::write_ranked_line(line.data(), number_format::RankText(rank), shown.id,

@@ -115,8 +115,6 @@ class LazyValues {
     return at_end;
   }
   bool empty() const { return begin() == end(); }
-  // The number of elements, counted by walking them.
-  std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
   // The first element of an array that is not empty.
   LazyValue front() const { return {owner_, *begin()}; }
   // The array's own text.

@@ -79,6 +79,18 @@ bool number_to_end(const char* p, const char* end) {
   return true;
 }
 
+enum class Number { Whole, Cut, Fault };
+
+// The number at p, with `next` past it when Whole. A number that reaches the end of the text so
+// far may go on in the bytes to come: it is Cut, unless no more come.
+[[gnu::always_inline]] inline Number read_number(const char* p, const char* end, bool final,
+                                                 const char*& next) {
+  next = quick_number(p, end);
+  if (next && (next != end || final)) return Number::Whole;
+  if (final || !number_to_end(p, end)) return Number::Fault;
+  return Number::Cut;
+}
+
 }  // namespace
 
 std::size_t CheckedText::end_of(std::size_t start) const {
@@ -185,14 +197,15 @@ value:
       p += 4;
       goto after;
     default: {
-      const char* next = quick_number(p, end);
-      // A number that reaches the end of the text so far may go on in the bytes to come.
-      if (!next || next == end) {
-        if (final ? !next : !number_to_end(p, end)) goto give_up;
-        if (!final) {
+      const char* next;
+      switch (read_number(p, end, final, next)) {
+        case Number::Whole:
+          break;
+        case Number::Cut:
           resume = State::Value;
           goto cut;
-        }
+        case Number::Fault:
+          goto give_up;
       }
       p = next;
       // Long arrays of numbers (embeddings) stay in this loop from one number to the next.
@@ -207,13 +220,14 @@ value:
             }
           }
           token = p;
-          next = quick_number(p + 1, end);
-          if (!next || next == end) {
-            if (final ? !next : !number_to_end(p + 1, end)) goto give_up;
-            if (!final) {
+          switch (read_number(p + 1, end, final, next)) {
+            case Number::Whole:
+              break;
+            case Number::Cut:
               resume = State::After;  // at the ','
               goto cut;
-            }
+            case Number::Fault:
+              goto give_up;
           }
           p = next;
         }

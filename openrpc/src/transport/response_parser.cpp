@@ -26,7 +26,6 @@ constexpr std::uint64_t kMostReserved = 1ull << 30;
 // Whether the address space has room for `length` bytes at all: a mapping that reserves nothing
 // is made and dropped again.
 bool address_space_holds(std::uint64_t length) {
-  if (length >= SIZE_MAX / 2) return false;
   void* const room = ::mmap(nullptr, static_cast<std::size_t>(length), PROT_NONE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED) return false;

@@ -54,13 +54,6 @@ RankedHit ranked_hit_at(const char*& p, const char* first, const char* last, std
 
 }  // namespace
 
-RankedHit ranked_hit(std::string_view hit, std::string& scratch) {
-  const char* p = hit.data();
-  const char* const last = p + hit.size();
-  return hit.size() >= 16 ? ranked_hit_at<true>(p, hit.data(), last, scratch)
-                          : ranked_hit_at<false>(p, hit.data(), last, scratch);
-}
-
 RankedHits::RankedHits(std::string_view list)
     : p_(checked::walk::skip_ws(list.data() + 1)),
       first_(list.data()),

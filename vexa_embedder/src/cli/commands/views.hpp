@@ -46,13 +46,11 @@ inline std::optional<std::string> text(const LazyValue& section, std::string_vie
 }
 
 // What the ranked line (number_format.hpp) of a hit or rerank element (checked JSON text) shows:
-// its "id" when a string, else "?"; the number view of its "score", else 0. An id with escapes is
-// undone into `scratch`.
+// its "id" when a string, else "?"; the number view of its "score", else 0.
 struct RankedHit {
   std::string_view id;
   double score;
 };
-RankedHit ranked_hit(std::string_view hit, std::string& scratch);
 
 // The ranked hits of a list (a checked JSON array) in order, in one walk over its text.
 class RankedHits {
