@@ -2,7 +2,6 @@
 // handed to the line rule (line_rule.hpp), which says what may stand at the cursor; the
 // namespaces of the running service come back quoted the way the word at the cursor is.
 
-#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "documents.hpp"
 #include "script_template.hpp"
 
@@ -11,8 +10,6 @@
 
 namespace vexa_packaging {
 namespace {
-
-namespace g = vexa_cli::grammar;
 
 constexpr std::string_view kScript = R"BASH(
 # The namespaces of the running service, one a line; nothing, quickly, without one.
@@ -165,9 +162,7 @@ complete -F _vexa_embedder @PROGRAM@
 }  // namespace
 
 std::string bash_completion() {
-  std::string out = "# bash completion for " + std::string(g::kProgramName) +
-                    "\n# Generated from the program's command-line grammar; do not edit.\n";
-  return out + filled_script(kScript);
+  return completion_script("", "bash", kScript);
 }
 
 }  // namespace vexa_packaging

@@ -2,7 +2,6 @@
 // line rule (line_rule.hpp), which says what may stand at the cursor; fish matches and escapes
 // the candidates itself.
 
-#include <vexa_embedder/main/command_line/grammar.hpp>
 #include "documents.hpp"
 #include "script_template.hpp"
 
@@ -11,8 +10,6 @@
 
 namespace vexa_packaging {
 namespace {
-
-namespace g = vexa_cli::grammar;
 
 constexpr std::string_view kScript = R"FISH(
 # The namespaces of the running service; nothing, quickly, without one.
@@ -59,9 +56,7 @@ complete -c @PROGRAM@ -f -a '(__vexa_embedder_complete)'
 }  // namespace
 
 std::string fish_completion() {
-  std::string out = "# fish completion for " + std::string(g::kProgramName) +
-                    "\n# Generated from the program's command-line grammar; do not edit.\n";
-  return out + filled_script(kScript);
+  return completion_script("", "fish", kScript);
 }
 
 }  // namespace vexa_packaging

@@ -25,4 +25,15 @@ inline std::string filled_script(std::string_view script) {
   return out;
 }
 
+// A generated completion script for `shell`: `first_lines` (each ended by a line feed), the
+// comment that says how it was made, and `script` filled.
+inline std::string completion_script(std::string_view first_lines, std::string_view shell,
+                                     std::string_view script) {
+  std::string out(first_lines);
+  out.append("# ").append(shell).append(" completion for ");
+  out.append(vexa_cli::grammar::kProgramName);
+  out += "\n# Generated from the program's command-line grammar; do not edit.\n";
+  return out + filled_script(script);
+}
+
 }  // namespace vexa_packaging

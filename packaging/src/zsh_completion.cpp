@@ -60,10 +60,7 @@ fi
 }  // namespace
 
 std::string zsh_completion() {
-  std::string out = "#compdef " + std::string(g::kProgramName) + "\n# zsh completion for " +
-                    std::string(g::kProgramName) +
-                    "\n# Generated from the program's command-line grammar; do not edit.\n";
-  return out + filled_script(kScript);
+  return completion_script("#compdef " + std::string(g::kProgramName) + "\n", "zsh", kScript);
 }
 
 }  // namespace vexa_packaging

@@ -37,17 +37,22 @@ done
 "$bin" -s "$sock" ns-create a.b-c_d >/dev/null || fail "ns-create a.b-c_d"
 namespaces=$("$bin" -s "$sock" ns-list) || fail "ns-list"
 
+# Waits until SOCKET exists; fails naming WHAT when it does not appear within five seconds.
+wait_for_socket() {  # socket what
+  for _ in $(seq 1 200); do
+    [ -S "$1" ] && return 0
+    sleep 0.025
+  done
+  fail "$2 did not start"
+}
+
 # A service that accepts connections and never answers.
 silent=$tmp/silent.sock
 perl -MIO::Socket::UNIX -e '
   my $s = IO::Socket::UNIX->new(Type => SOCK_STREAM(), Local => $ARGV[0], Listen => 16) or die;
   my @held; while (my $c = $s->accept) { push @held, $c }' "$silent" &
 pids+=($!)
-for _ in $(seq 1 200); do
-  [ -S "$silent" ] && break
-  sleep 0.025
-done
-[ -S "$silent" ] || fail "the silent service did not start"
+wait_for_socket "$silent" "the silent service"
 
 # A service whose namespaces have names that must be quoted on a command line (the stand-in
 # refuses such names).
@@ -55,11 +60,7 @@ peer=$tmp/peer.sock
 tab_name=$'tab\there'
 perl "$here/namespace_peer.pl" "$peer" "my docs" alpha 'cost$5' "odd (x)" "$tab_name" &
 pids+=($!)
-for _ in $(seq 1 200); do
-  [ -S "$peer" ] && break
-  sleep 0.025
-done
-[ -S "$peer" ] || fail "the namespace peer did not start"
+wait_for_socket "$peer" "the namespace peer"
 
 # ---- bash ----
 # shellcheck source=/dev/null
