@@ -9,8 +9,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/error.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
@@ -33,8 +31,6 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 // Response heads up to this size are read; Beast's default of 8 KiB is lower than what common
 // servers send and accept.
 constexpr std::uint32_t kHeaderLimit = 1024 * 1024;
-// The largest single read, as Beast's own.
-constexpr std::size_t kReadChunk = 64 * 1024;
 
 // An origin-form request target: '/' followed by path and query characters.
 std::optional<std::string> request_target_fault(std::string_view target) {
@@ -159,65 +155,6 @@ asio::awaitable<void> connect(Socket& socket, std::string path, const Deadline& 
   if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
 }
 
-// Reads the response from the socket into a parser, one read of whatever has arrived at a time,
-// and counts the bytes received.
-class ResponseReader {
- public:
-  ResponseReader(Socket& socket, const Deadline& deadline) : socket_(socket), deadline_(deadline) {
-    // At most this much is read per call; the parser takes the body out of the buffer after each
-    // read, so that it holds little more than a head.
-    buffer_.reserve(kReadChunk);
-  }
-
-  // Feeds the parser until it has the head (`head_only`) or the whole message. Returns the error
-  // of the read or of the parser, Beast's end_of_stream when the peer closed before sending
-  // anything, partial_message when it closed in the middle. Throws Timeout once the limit has
-  // expired, and std::bad_alloc when the answer does not fit in memory.
-  asio::awaitable<boost::system::error_code> read(ResponseParser& parser, bool head_only) {
-    const auto finished = [&] { return head_only ? parser.is_header_done() : parser.is_done(); };
-    while (!finished()) {
-      if (buffer_.size() > 0) {
-        boost::system::error_code ec;
-        const std::size_t used = parser.put(buffer_.data(), ec);
-        buffer_.consume(used);
-        if (parser.out_of_memory()) throw std::bad_alloc();
-        if (!ec) continue;
-        if (ec != http::error::need_more) co_return ec;
-      }
-      auto [ec, n] = co_await socket_.async_read_some(buffer_.prepare(kReadChunk), use_tuple);
-      deadline_.check();
-      buffer_.commit(n);
-      received_ += n;
-      if (ec == asio::error::eof) {
-        if (!parser.got_some()) co_return http::error::end_of_stream;
-        // The end of a body framed by the close, or an answer cut short.
-        boost::system::error_code eof_ec;
-        parser.put_eof(eof_ec);
-        co_return eof_ec;
-      }
-      if (ec) co_return ec;
-    }
-    co_return boost::system::error_code{};
-  }
-
-  // Lets the parser set up the body as soon as the head is in, even when none of the body has
-  // arrived yet: a declared length that can never fit then fails at once (std::bad_alloc).
-  void begin_body(ResponseParser& parser) {
-    if (buffer_.size() > 0 || parser.is_done()) return;  // the parser's next put() does it
-    boost::system::error_code ec;
-    parser.put(asio::const_buffer(), ec);
-    if (parser.out_of_memory()) throw std::bad_alloc();
-  }
-
-  std::uint64_t received() const { return received_; }
-
- private:
-  Socket& socket_;
-  const Deadline& deadline_;
-  boost::beast::flat_buffer buffer_;
-  std::uint64_t received_ = 0;
-};
-
 asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string request_path,
                                       std::string body, CallLimit limit) {
   Socket socket(co_await asio::this_coro::executor);
@@ -234,7 +171,7 @@ asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string reque
   std::optional<OpenRpcError> send_error;
   if (write_ec) send_error = connection_broke(write_ec, transport_errors::request_failed);
 
-  ResponseReader reader(socket, deadline);
+  ResponseReader reader(socket, [&deadline] { deadline.check(); });
   std::optional<ResponseParser> parser;
   bool out_of_memory = false;
   try {

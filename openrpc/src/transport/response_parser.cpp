@@ -2,6 +2,11 @@
 
 #include <openrpc/util/huge_pages.hpp>
 
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/http/error.hpp>
+
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -9,10 +14,20 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 namespace openrpc {
 
 namespace {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// The largest single read into the read buffer, as Beast's own.
+constexpr std::size_t kReadChunk = 64 * 1024;
+// The largest single read into the body room.
+constexpr std::size_t kRoomRead = 64 * 1024;
 
 // The check goes on once this much more of the body has arrived: a token that a read cut is
 // read again at the next run, so runs on every tiny piece of a body would read it many times.
@@ -52,6 +67,7 @@ std::size_t ResponseParser::storing(error_code& ec, F f) {
 // Reserving costs address space only; memory is taken as the bytes arrive.
 void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length,
                                        error_code& ec) {
+  body_begun_ = true;
   if (!content_length) return;
   storing(ec, [&] {
     // Past max_size() a string cannot hold it; a string allocates one more, for its '\0'.
@@ -66,30 +82,131 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
   });
 }
 
+std::string& ResponseParser::body() {
+  if (body_.size() != stored_) body_.resize(stored_);  // the room that no read filled
+  return body_;
+}
+
+void ResponseParser::grow(std::size_t size) {
+  const std::size_t capacity = body_.capacity();
+  body_.resize(size);
+  // Past what was reserved the body grows geometrically; each new buffer is advised too.
+  if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
+}
+
+void ResponseParser::check_step() {
+  // Checked while the bytes are fresh in the cache, and while the peer sends the next ones.
+  if (stored_ - checked_size_ < kCheckStep) return;
+  check_.run(std::string_view(body_.data(), stored_), false);
+  checked_size_ = stored_;
+}
+
+asio::mutable_buffer ResponseParser::body_room(std::size_t most, error_code& ec) {
+  if (!body_begun_ || is_done() || chunked() || !content_length()) return {};
+  const auto take =
+      static_cast<std::size_t>(std::min<std::uint64_t>(most, *content_length_remaining()));
+  if (take == 0) return {};
+  storing(ec, [&] {
+    if (body_.size() < stored_ + take) grow(stored_ + take);
+    return std::size_t{0};
+  });
+  if (out_of_memory_) return {};
+  return asio::buffer(body_.data() + stored_, take);
+}
+
+void ResponseParser::put_room(std::size_t n, error_code& ec) {
+  in_room_ = true;
+  put(asio::const_buffer(body_.data() + stored_, n), ec);
+  in_room_ = false;
+}
+
 std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
   return storing(ec, [&] {
-    const std::size_t capacity = body_.capacity();
-    body_.append(body.data(), body.size());
-    // A body without a declared length grows geometrically; each new buffer is advised too.
-    if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
-    // Checked while the bytes are fresh in the cache, and while the peer sends the next ones.
-    if (body_.size() - checked_size_ >= kCheckStep) {
-      check_.run(body_, false);
-      checked_size_ = body_.size();
+    if (in_room_) {
+      stored_ += body.size();  // read in place
+    } else {
+      if (body_.size() != stored_) body_.resize(stored_);
+      const std::size_t capacity = body_.capacity();
+      body_.append(body.data(), body.size());
+      // A body without a declared length grows geometrically; each new buffer is advised too.
+      if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
+      stored_ = body_.size();
     }
+    check_step();
     return body.size();
   });
 }
 
 void ResponseParser::on_finish_impl(error_code& ec) {
   storing(ec, [&] {
-    check_.run(body_, true);
+    check_.run(body(), true);
     return std::size_t{0};
   });
 }
 
 std::size_t ResponseParser::on_chunk_body_impl(std::uint64_t, string_view body, error_code& ec) {
   return on_body_impl(body, ec);
+}
+
+ResponseReader::ResponseReader(Socket& socket, std::function<void()> after_read)
+    : socket_(socket), after_read_(std::move(after_read)) {
+  // At most this much is read per call; the parser takes the body out of the buffer after each
+  // read, so that it holds little more than a head.
+  buffer_.reserve(kReadChunk);
+}
+
+asio::awaitable<boost::system::error_code> ResponseReader::read(ResponseParser& parser,
+                                                                bool head_only) {
+  const auto finished = [&] { return head_only ? parser.is_header_done() : parser.is_done(); };
+  while (!finished()) {
+    if (buffer_.size() > 0) {
+      boost::system::error_code ec;
+      const std::size_t used = parser.put(buffer_.data(), ec);
+      buffer_.consume(used);
+      if (parser.out_of_memory()) throw std::bad_alloc();
+      if (!ec) continue;
+      if (ec != http::error::need_more) co_return ec;
+    }
+    boost::system::error_code room_ec;
+    const asio::mutable_buffer room =
+        head_only ? asio::mutable_buffer() : parser.body_room(kRoomRead, room_ec);
+    if (parser.out_of_memory()) throw std::bad_alloc();
+    if (room.size() > 0) {
+      auto [ec, n] = co_await socket_.async_read_some(room, use_tuple);
+      after_read_();
+      received_ += n;
+      if (n > 0) {
+        boost::system::error_code put_ec;
+        parser.put_room(n, put_ec);
+        if (parser.out_of_memory()) throw std::bad_alloc();
+        if (put_ec) co_return put_ec;
+      }
+      if (ec == asio::error::eof) co_return put_end(parser);
+      if (ec) co_return ec;
+      continue;
+    }
+    auto [ec, n] = co_await socket_.async_read_some(buffer_.prepare(kReadChunk), use_tuple);
+    after_read_();
+    buffer_.commit(n);
+    received_ += n;
+    if (ec == asio::error::eof) co_return put_end(parser);
+    if (ec) co_return ec;
+  }
+  co_return boost::system::error_code{};
+}
+
+boost::system::error_code ResponseReader::put_end(ResponseParser& parser) {
+  if (!parser.got_some()) return http::error::end_of_stream;
+  boost::system::error_code ec;
+  parser.put_eof(ec);
+  return ec;
+}
+
+void ResponseReader::begin_body(ResponseParser& parser) {
+  if (buffer_.size() > 0 || parser.is_done()) return;  // the parser's next put() does it
+  boost::system::error_code ec;
+  parser.put(asio::const_buffer(), ec);
+  if (parser.out_of_memory()) throw std::bad_alloc();
 }
 
 }  // namespace openrpc
