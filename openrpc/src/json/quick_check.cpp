@@ -29,10 +29,11 @@ enum class Scan { Closed, Cut, Fault };
 // The characters of a string from p (past its opening quote, or where an earlier scan was cut)
 // up to its closing quote. On Closed, `p` is past the quote; on Cut, at the first character the
 // text so far does not hold in full.
-[[gnu::always_inline]] inline Scan scan_string(std::string_view text, const char*& p, bool final) {
+[[gnu::always_inline]] inline Scan scan_string(std::string_view text, const char*& p, bool final,
+                                               StringScan<false>& scan) {
   const char* const end = text.data() + text.size();
   while (true) {
-    p = skip_plain(p, end);
+    p = scan.skip(p, end);
     if (p >= end) return final ? Scan::Fault : Scan::Cut;
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"') {
@@ -125,6 +126,7 @@ QuickCheck::Outcome QuickCheck::run(std::string_view text, bool final) {
   const char* token = p;  // where the token being read began
   int open = open_;
   State resume = state_;
+  StringScan<false> strings;  // the text may have moved since the last call
 
   switch (state_) {
     case State::Value:
@@ -248,7 +250,7 @@ cut_literal:
   goto cut;
 
 in_string:
-  switch (scan_string(text, p, final)) {
+  switch (scan_string(text, p, final, strings)) {
     case Scan::Closed:
       goto after;
     case Scan::Cut:
@@ -305,7 +307,7 @@ key:
   goto in_key;
 
 in_key:
-  switch (scan_string(text, p, final)) {
+  switch (scan_string(text, p, final, strings)) {
     case Scan::Closed:
       goto colon;
     case Scan::Cut:

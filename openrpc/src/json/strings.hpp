@@ -63,7 +63,6 @@ constexpr char escape_letter(char c) {
   return detail::kEscapeTables.encode[static_cast<unsigned char>(c)];
 }
 
-
 // Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
 // control characters) from p, sixteen at a time (eight without SSE2; the last few one by one),
 // and returns the first other byte (or `end`).
@@ -102,6 +101,61 @@ constexpr char escape_letter(char c) {
   }
   return p;
 }
+
+// A scan over the strings of one text that looks at its bytes 64 at a time and keeps the bits
+// of the last 64 it looked at, so that the many short strings of a window (the keys and values of
+// an answer's objects) are each found with a shift and a bit count rather than with scans of
+// their own, whose lengths the processor cannot foresee. The text must not change while the scan
+// is used; a new text (or a text moved in memory) needs a new scan.
+//
+// `Checked`: the strings are known sound (checked text), so only quotes and backslashes stop the
+// scan; otherwise every byte skip_plain stops at does.
+template <bool Checked>
+class StringScan {
+ public:
+  // What skip_plain(p, end) returns (for a checked text, the first quote or backslash).
+  [[gnu::always_inline]] const char* skip(const char* p, const char* end) {
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(window_);
+    if (offset < 64) {
+      if (const std::uint64_t rest = stops_ >> offset) return p + __builtin_ctzll(rest);
+      p = window_ + 64;
+    }
+#if defined(__SSE2__)
+    while (end - p >= 64) {
+      window_ = p;
+      stops_ = stops_at(p);
+      if (stops_) return p + __builtin_ctzll(stops_);
+      p += 64;
+    }
+#endif
+    if constexpr (Checked) {
+      while (p < end && *p != '"' && *p != '\\') ++p;
+      return p;
+    } else {
+      return skip_plain(p, end);
+    }
+  }
+
+ private:
+#if defined(__SSE2__)
+  // Bit k set where byte k of the 64 from p stops the scan.
+  static std::uint64_t stops_at(const char* p) {
+    const auto sixteen = [](const char* at) {
+      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
+      // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
+      if constexpr (!Checked) stop = _mm_or_si128(stop, _mm_cmplt_epi8(w, _mm_set1_epi8(0x20)));
+      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)));
+    };
+    return sixteen(p) | sixteen(p + 16) << 16 | sixteen(p + 32) << 32 | sixteen(p + 48) << 48;
+  }
+#endif
+
+  const char* window_ = nullptr;  // the 64 bytes whose stops are known
+  std::uint64_t stops_ = 0;
+};
 
 // A string as a debugging representation: quoted, with quotes, backslashes and control
 // characters escaped. Used where a fault quotes the string it found.
