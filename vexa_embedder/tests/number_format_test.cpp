@@ -1,5 +1,7 @@
 #include <vexa_embedder/cli/commands/number_format.hpp>
 
+#include <openrpc/json/numbers.hpp>
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace number_format = vexa_cli::number_format;
 
@@ -146,6 +149,71 @@ TEST(NumberFormatTest, FixedAgreesWithTheStandardConversion) {
     if (k % 2) v = -v;
     const int decimals = 1 + k % 4;
     ASSERT_EQ(fixed(v, decimals), expected(v, decimals)) << v << " " << decimals;
+  }
+}
+
+// A ranked line shows its score's text as that text's nearest double, rounded with 4 decimals:
+// read from the digits where they decide, from the double where they do not (exact halves,
+// exponents, long digit strings). Random decimals of every length, halves and near halves.
+TEST(NumberFormatTest, RankedScoresShowTheirNearestDouble) {
+  std::mt19937_64 random(20261221);
+  std::uniform_int_distribution<int> digit(0, 9);
+  std::uniform_int_distribution<int> length(0, 18);
+  auto digits = [&](int n) {
+    std::string out;
+    for (int k = 0; k < n; ++k) out += static_cast<char>('0' + digit(random));
+    return out;
+  };
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "1",
+                                    "0.5",
+                                    "0.99995",
+                                    "0.99994999",
+                                    "0.999950001",
+                                    "-0.00005",
+                                    "-0.00004",
+                                    "0.00015",
+                                    "0.00025",
+                                    "2.675",
+                                    "0.32385",
+                                    "0.323850",
+                                    "0.32384999999999999",
+                                    "0.3238500000000001",
+                                    "12345678901.12345",
+                                    "1234567890.12345",
+                                    "123456789.123456",
+                                    "99999999999.99995",
+                                    "1e-400",
+                                    "1E2",
+                                    "2.5e-5",
+                                    "-1.5e3",
+                                    "123456789012345678901234567890"};
+  for (int k = 0; k < 100000; ++k) {
+    std::string text = k % 2 ? "-" : "";
+    const int whole = length(random) % 12;
+    text += static_cast<char>(whole == 0 ? '0' : '1' + digit(random) % 9);
+    text += digits(std::max(whole - 1, 0));
+    const int decimals = length(random);
+    if (decimals > 0) {
+      text += '.';
+      text += digits(decimals);
+      // Halves at the fifth decimal, with and without something after them.
+      if (k % 5 == 0 && decimals >= 5)
+        text.replace(text.size() - decimals + 4, std::string::npos, k % 3 ? "5" : "50001");
+    }
+    if (k % 17 == 0) text += "e-" + std::to_string(digit(random));
+    texts.push_back(text);
+  }
+  const number_format::RankText rank(1);
+  for (const std::string& text : texts) {
+    std::string expected = " 1. id (score: ";
+    number_format::append_fixed(expected, openrpc::json::number_from_text(text), 4);
+    expected += ")\n";
+    std::string line(2 + number_format::kRankedLineExtra, '\0');
+    line.resize(static_cast<std::size_t>(
+        number_format::write_ranked_line(line.data(), rank, "id", text) - line.data()));
+    ASSERT_EQ(line, expected) << text;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <optional>
+#include <random>
 #include <string>
 
 namespace views = vexa_cli::views;
@@ -129,6 +130,63 @@ TEST(ViewsTest, RankedLines) {
     SCOPED_TRACE(c.hit);
     EXPECT_EQ(ranked_line(c.rank, c.hit), c.line);
   }
+}
+
+// A long list, its strings of every length around the 64 bytes that the walk looks at together:
+// each line shows what a tree of the same hit holds.
+TEST(ViewsTest, RankedLinesOfALongListShowWhatATreeHolds) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> length(0, 90);
+  std::uniform_int_distribution<int> pick(0, 9);
+  const char* pieces[] = {"a", "b", "-", "\\\"", "\\\\", "\\u00e9", "\xC3\xA9", "\\n", "z", "7"};
+  auto string_text = [&] {
+    std::string out = "\"";
+    for (int n = length(random); n > 0; --n) out += pieces[pick(random) % (n % 4 ? 3 : 10)];
+    return out + "\"";
+  };
+  std::string list = "[";
+  for (int k = 0; k < 400; ++k) {
+    if (k) list += k % 7 ? "," : " ,\n ";
+    std::string id = string_text();
+    std::string text = string_text();
+    std::string score = std::to_string(pick(random)) + "." + std::to_string(random() % 100000000);
+    switch (k % 4) {
+      case 0:
+        list += "{\"id\":" + id + ",\"score\":" + score + ",\"text\":" + text + "}";
+        break;
+      case 1:
+        list += "{\"text\":" + text + ", \"score\" : " + score + ", \"id\":" + id + "}";
+        break;
+      case 2:
+        list += "{\"t\\u0065xt\":" + text + ",\"id\":" + id + ",\"meta\":{\"id\":" + text + "}}";
+        break;
+      default:
+        list += "{\"score\":" + score + ",\"id\":7,\"x\":[" + text + "," + id + "]}";
+    }
+  }
+  list += "]";
+  const boost::json::value tree = openrpc::json::parse(list);
+  views::RankedHits hits(list);
+  views::RankedHit hit;
+  number_format::RankText rank(1);
+  std::size_t k = 0;
+  for (; hits.next(hit); ++k, rank.next()) {
+    ASSERT_LT(k, tree.as_array().size());
+    const boost::json::object& element = tree.as_array()[k].as_object();
+    const boost::json::value* id = element.if_contains("id");
+    const boost::json::value* score = element.if_contains("score");
+    std::string expected(rank.text());
+    expected += ". ";
+    expected += id && id->is_string() ? std::string(id->as_string()) : "?";
+    expected += " (score: ";
+    number_format::append_fixed(expected, score ? score->as_double() : 0.0, 4);
+    expected += ")\n";
+    std::string line(hit.id.size() + number_format::kRankedLineExtra, '\0');
+    line.resize(static_cast<std::size_t>(
+        number_format::write_ranked_line(line.data(), rank, hit.id, hit.score) - line.data()));
+    ASSERT_EQ(line, expected) << k;
+  }
+  EXPECT_EQ(k, 400u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <vexa_embedder/cli/commands/number_format.hpp>
 
+#include <openrpc/json/numbers.hpp>
+
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -165,6 +168,28 @@ char* write_signed(char* p, std::int64_t v) {
                         v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v));
 }
 
+// Copies n bytes from s to p with a few moves of a fixed size where n is small: a call to memcpy
+// of a size known only at run time costs more than the short ids it copies.
+[[gnu::always_inline]] inline void copy_short(char* p, const char* s, std::size_t n) {
+  const auto move = [&](std::size_t at, auto word) {
+    std::memcpy(&word, s + at, sizeof word);
+    std::memcpy(p + at, &word, sizeof word);
+  };
+  if (n > 16) {
+    std::memcpy(p, s, n);
+  } else if (n >= 8) {
+    move(0, std::uint64_t{});
+    move(n - 8, std::uint64_t{});
+  } else if (n >= 4) {
+    move(0, std::uint32_t{});
+    move(n - 4, std::uint32_t{});
+  } else if (n > 0) {
+    p[0] = s[0];
+    p[n / 2] = s[n / 2];
+    p[n - 1] = s[n - 1];
+  }
+}
+
 template <std::size_t N>
 char* write_text(char* p, const char (&text)[N]) {
   std::memcpy(p, text, N - 1);
@@ -189,6 +214,7 @@ void append_padded(std::string& out, std::int64_t v, int width) {
 
 RankText::RankText(std::size_t rank) {
   chars_.fill(' ');
+  std::memcpy(chars_.data() + kChars, ". ", 2);
   char digits[24];
   const auto length = static_cast<std::size_t>(write_unsigned(digits, rank) - digits);
   first_ = kChars - length;
@@ -206,16 +232,64 @@ void RankText::next() {
   }
 }
 
-char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score) {
-  const std::string_view shown = rank.text();
-  std::memcpy(p, shown.data(), shown.size());
-  p += shown.size();
-  p = write_text(p, ". ");
-  std::memcpy(p, id.data(), id.size());
+// Writes the checked JSON number `number` with 4 decimals as write_fixed writes its nearest double,
+// straight from its digits where they decide the rounding, or returns nullptr. They do for a
+// number without exponent whose whole digits and 5 decimals make at most 15 digits, unless it lies
+// exactly halfway between two results: decimals of up to 15 digits are distinct doubles, in the
+// same order, so the nearest double lies on the same side of each halfway point as the number
+// itself (a double on the far side would be nearer to that point than the point's own nearest
+// double).
+[[gnu::always_inline]] inline char* write_fixed4_of_digits(char* p, std::string_view number) {
+  const char* s = number.data();
+  const char* const end = s + number.size();
+  const bool negative = *s == '-';
+  s += negative;
+  const char* const whole_start = s;
+  std::uint64_t scaled = 0;
+  while (s < end && static_cast<unsigned>(*s - '0') < 10) scaled = scaled * 10 + (*s++ - '0');
+  const std::ptrdiff_t whole_digits = s - whole_start;
+  const char* decimals = s;
+  std::ptrdiff_t count = 0;
+  if (s < end && *s == '.') {
+    decimals = ++s;
+    while (s < end && static_cast<unsigned>(*s - '0') < 10) ++s;
+    count = s - decimals;
+  }
+  if (s != end || whole_digits + std::max<std::ptrdiff_t>(count, 5) > 15) return nullptr;
+  for (std::ptrdiff_t k = 0; k < 4; ++k) scaled = scaled * 10 + (k < count ? decimals[k] - '0' : 0);
+  if (count > 4) {
+    // The digits past the fourth decimal: above one half rounds up, below it down.
+    bool up = decimals[4] > '5';
+    if (decimals[4] == '5') {
+      up = std::any_of(decimals + 5, decimals + count, [](char c) { return c != '0'; });
+      if (!up) return nullptr;  // exactly halfway: the double's own value decides
+    }
+    scaled += up;
+  }
+  if (negative) *p++ = '-';
+  p = write_unsigned(p, scaled / 10000);
+  *p++ = '.';
+  const auto part = static_cast<unsigned>(scaled % 10000);
+  write_pair(p, part / 100);
+  write_pair(p + 2, part % 100);
+  return p + 4;
+}
+
+char* write_ranked_line(char* p, const RankText& rank, std::string_view id,
+                        std::string_view score) {
+  p = rank.write_with_dot(p);
+  copy_short(p, id.data(), id.size());
   p += id.size();
   p = write_text(p, " (score: ");
-  char* const end = write_fixed_small<4>(p, score);
-  p = end ? end : write_fixed(p, score, 4);
+  if (score.empty()) {
+    p = write_text(p, "0.0000");
+  } else if (char* const end = write_fixed4_of_digits(p, score)) {
+    p = end;
+  } else {
+    const double v = openrpc::json::number_from_text(score);
+    char* const small = write_fixed_small<4>(p, v);
+    p = small ? small : write_fixed(p, v, 4);
+  }
   return write_text(p, ")\n");
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,14 +39,25 @@ class RankText {
     return {chars_.data() + start, kChars - start};
   }
   void next();
+  // Writes the rank and the ". " after it at `p`, which has room for 24 bytes, and returns their
+  // end: one copy of a fixed size.
+  char* write_with_dot(char* p) const {
+    const std::size_t start = std::min(first_, kChars - 2);
+    std::memcpy(p, chars_.data() + start, kCopied);
+    return p + (kChars + 2 - start);
+  }
 
  private:
   static constexpr std::size_t kChars = 22;  // 20 digits at most, and room to carry
-  std::array<char, kChars> chars_;
+  static constexpr std::size_t kCopied = 24;
+  // The digits, right-aligned in the first kChars, then ". ", then room for a copy of kCopied
+  // bytes from the first digit shown.
+  std::array<char, kChars + kCopied> chars_;
   std::size_t first_;  // where the digits begin
 };
 // Writes one line of a ranked list, "{rank:>2}. {id} (score: {score:.4})\n", at `p`, which has
-// room for id.size() + kRankedLineExtra bytes, and returns its end.
-char* write_ranked_line(char* p, const RankText& rank, std::string_view id, double score);
+// room for id.size() + kRankedLineExtra bytes, and returns its end. `score` is the text of a
+// checked JSON number, shown as its nearest double is; an empty text shows 0.
+char* write_ranked_line(char* p, const RankText& rank, std::string_view id, std::string_view score);
 
 }  // namespace vexa_cli::number_format

@@ -4,6 +4,7 @@
 // straight from their checked text.
 
 #include <openrpc/json/lazy_value.hpp>
+#include <openrpc/json/strings.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -46,10 +47,11 @@ inline std::optional<std::string> text(const LazyValue& section, std::string_vie
 }
 
 // What the ranked line (number_format.hpp) of a hit or rerank element (checked JSON text) shows:
-// its "id" when a string, else "?"; the number view of its "score", else 0.
+// its "id" when a string, else "?"; the text of its "score" when a number, else empty (shown as
+// 0).
 struct RankedHit {
   std::string_view id;
-  double score;
+  std::string_view score;
 };
 
 // The ranked hits of a list (a checked JSON array) in order, in one walk over its text.
@@ -63,6 +65,7 @@ class RankedHits {
   const char* p_;  // the next element, or the list's closing bracket
   const char* first_;
   const char* last_;
+  openrpc::json::StringScan<true> strings_;
   std::string scratch_;
 };
 
