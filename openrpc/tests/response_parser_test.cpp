@@ -247,6 +247,7 @@ struct Stopped {
   std::string thrown;
   bool done = false;
   std::uint64_t received = 0;
+  std::size_t stored = 0;  // of the body
 };
 
 asio::awaitable<Stopped> read_until_third_read_throws(std::string answer) {
@@ -276,6 +277,7 @@ asio::awaitable<Stopped> read_until_third_read_throws(std::string answer) {
   }
   out.done = parser.is_done();
   out.received = reader.received();
+  out.stored = parser.body().size();
   theirs->close();
   co_return out;
 }
@@ -286,9 +288,11 @@ TEST(ResponseReaderTest, AThrowAfterAReadEndsTheReading) {
   const Stopped got = test_support::run(read_until_third_read_throws(answer));
   EXPECT_EQ(got.thrown, "limit");
   EXPECT_FALSE(got.done);
-  // Two reads were counted, the third was not: a read takes at most 64 KiB.
-  EXPECT_GT(got.received, 0u);
-  EXPECT_LE(got.received, 2u * 64 * 1024);
+  // What the third read brought is neither counted nor stored.
+  const std::size_t head = answer.find("\r\n\r\n") + 4;
+  EXPECT_GT(got.stored, 0u);
+  EXPECT_EQ(got.received, head + got.stored);
+  EXPECT_LT(got.received, answer.size());
 }
 
 }  // namespace

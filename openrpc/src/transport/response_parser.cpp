@@ -26,8 +26,11 @@ constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // The largest single read into the read buffer, as Beast's own.
 constexpr std::size_t kReadChunk = 64 * 1024;
-// The largest single read into the body room.
-constexpr std::size_t kRoomRead = 64 * 1024;
+// The largest single read into the body room. A Unix socket holds about 200 KiB that its peer has
+// sent (the default send buffer), so a read of this size takes what is there at once: a 16 MB
+// body comes in about 80 reads instead of 250 reads of 64 KiB, each one turn of the event loop
+// less. The room is zeroed once, up to this much ahead of the body.
+constexpr std::size_t kRoomRead = 256 * 1024;
 
 // The check goes on once this much more of the body has arrived: a token that a read cut is
 // read again at the next run, so runs on every tiny piece of a body would read it many times.
