@@ -2,6 +2,7 @@
 
 #include <openrpc/json/reader.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -65,13 +66,37 @@ namespace checked {
 
 namespace walk {
 
-const char* container_end(const char* p, const char* first, const char* last) {
+const char* container_end(const char* p, const char* first, const char* last, Noted noted) {
+  // The noted containers from `next` on start at p or later, in order; the first of them starts
+  // at `ahead` (`last` when there is none). Walking, p meets the opening bracket of every
+  // container it does not step over, so it meets `ahead` before any bracket past it.
+  using Span = CheckedText::Span;
+  const Span* next = nullptr;
+  const Span* spans_end = nullptr;
+  const char* ahead = last;
+  const auto look_from = [&](const char* at) {
+    const std::size_t offset = static_cast<std::size_t>(at - noted.base);
+    next = std::lower_bound(next, spans_end, offset,
+                            [](const Span& s, std::size_t v) { return s.start < v; });
+    ahead = next != spans_end ? noted.base + next->start : last;
+  };
+  if (noted.checked) {
+    next = noted.checked->long_containers.data();
+    spans_end = next + noted.checked->long_containers.size();
+    look_from(p);
+  }
   const bool wide = last - first >= 16;
   int depth = 0;
   bool escaped = false;
   while (true) {
     p = next_structural(p, last);
     if (p == last) return last;  // not reached in checked text
+    if (p == ahead) {
+      p = noted.base + next->end;
+      if (depth == 0) return p;
+      look_from(p);
+      continue;
+    }
     const char d = *p;
     if (d == '"') {
       p = (wide ? closing_quote<true>(p + 1, last, escaped)
@@ -96,18 +121,21 @@ std::string unescaped(std::string_view text) {
 }  // namespace walk
 
 void members(std::string_view value, std::span<const std::string_view> keys,
-             std::span<std::optional<std::string_view>> found) {
+             std::span<std::optional<std::string_view>> found, Noted noted) {
   for (auto& f : found) f.reset();
-  for_each_member(value, [&](std::string_view key, std::string_view member) {
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k] == key) found[k] = member;
-    }
-  });
+  for_each_member(
+      value,
+      [&](std::string_view key, std::string_view member) {
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+          if (keys[k] == key) found[k] = member;
+        }
+      },
+      noted);
 }
 
-std::optional<std::string_view> member(std::string_view value, std::string_view key) {
+std::optional<std::string_view> member(std::string_view value, std::string_view key, Noted noted) {
   std::optional<std::string_view> found;
-  members(value, {&key, 1}, {&found, 1});
+  members(value, {&key, 1}, {&found, 1}, noted);
   return found;
 }
 
@@ -133,15 +161,15 @@ std::optional<std::int64_t> integer(std::string_view value) {
 }
 
 std::optional<std::vector<std::string_view>> first_elements(std::string_view value,
-                                                            std::size_t count) {
+                                                            std::size_t count, Noted noted) {
   if (value.empty() || value.front() != '[') return std::nullopt;
   const char* const first = value.data();
   const char* const last = first + value.size();
   std::vector<std::string_view> out;
   const char* p = walk::skip_ws(first + 1);
   while (*p != ']' && out.size() < count) {
-    const char* const end = value.size() >= 16 ? walk::value_end<true>(p, first, last)
-                                               : walk::value_end<false>(p, first, last);
+    const char* const end = value.size() >= 16 ? walk::value_end<true>(p, first, last, noted)
+                                               : walk::value_end<false>(p, first, last, noted);
     out.emplace_back(p, static_cast<std::size_t>(end - p));
     p = walk::skip_ws(end);
     if (*p == ',') p = walk::skip_ws(p + 1);

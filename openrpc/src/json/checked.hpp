@@ -4,8 +4,12 @@
 // The lookups follow a tree's rules: a member given twice counts with its last value; an
 // integer is a number written without fraction or exponent that fits a signed 64-bit integer
 // (-0 included, as 0); a number is any JSON number, as the nearest double.
+//
+// Every lookup may be given the container ends that a whole-text check noted (Noted): it then
+// steps over each noted container in one lookup instead of walking it, and finds the same.
 
 #include <openrpc/json/numbers.hpp>
+#include <openrpc/json/quick_check.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -24,12 +28,21 @@ namespace openrpc::json {
 
 namespace checked {
 
+// The ends of the long arrays and objects of a text, as a whole-text check noted them, and the
+// text's first byte, from which they count. Any value inside that text may be looked into with
+// them. Without them (`checked` null), as for text that no check noted, a walk walks.
+struct Noted {
+  const CheckedText* checked = nullptr;
+  const char* base = nullptr;
+};
+
 // The member `key` of an object (its last occurrence), or none when `value` is not an object or
 // lacks the key.
-std::optional<std::string_view> member(std::string_view value, std::string_view key);
+std::optional<std::string_view> member(std::string_view value, std::string_view key,
+                                       Noted noted = {});
 // The same for several keys in one walk over the object: found[k] for keys[k].
 void members(std::string_view value, std::span<const std::string_view> keys,
-             std::span<std::optional<std::string_view>> found);
+             std::span<std::optional<std::string_view>> found, Noted noted = {});
 // The integer rule above, or none.
 std::optional<std::int64_t> integer(std::string_view value);
 // Any number as a double, or none.
@@ -38,14 +51,14 @@ inline std::optional<double> number(std::string_view value);
 inline std::optional<std::string_view> string(std::string_view value, std::string& scratch);
 // The first `count` (or fewer) elements of an array; none when `value` is not an array.
 std::optional<std::vector<std::string_view>> first_elements(std::string_view value,
-                                                            std::size_t count);
+                                                            std::size_t count, Noted noted = {});
 
 // Calls f(key, member) for each member of an object in order, with the key's characters (escapes
 // undone) and the member's text; never when `value` is not an object. A caller that keeps the
 // last member of each key it looks for follows the rule above. It is inline, so that a caller
 // looking for a few fixed keys compares them as constants.
 template <class F>
-void for_each_member(std::string_view value, F&& f);
+void for_each_member(std::string_view value, F&& f, Noted noted = {});
 
 // The walk over checked text behind the lookups.
 namespace walk {
@@ -144,18 +157,20 @@ OPENRPC_WALK_INLINE const char* scalar_end(const char* p, const char* last) {
   return p;
 }
 
-// The end of the array or object that starts at p, in the text [first, last).
-const char* container_end(const char* p, const char* first, const char* last);
+// The end of the array or object that starts at p, in the text [first, last). It steps over
+// the containers in `noted`, this one or those inside it, in one lookup each.
+const char* container_end(const char* p, const char* first, const char* last, Noted noted = {});
 
 // The end of the value that starts at p.
 template <bool Wide>
-OPENRPC_WALK_INLINE const char* value_end(const char* p, const char* first, const char* last) {
+OPENRPC_WALK_INLINE const char* value_end(const char* p, const char* first, const char* last,
+                                          Noted noted = {}) {
   const char c = *p;
   if (c == '"') {
     bool escaped = false;
     return closing_quote<Wide>(p + 1, last, escaped) + 1;
   }
-  if (c == '{' || c == '[') return container_end(p, first, last);
+  if (c == '{' || c == '[') return container_end(p, first, last, noted);
   return scalar_end<Wide>(p, last);
 }
 
@@ -189,14 +204,14 @@ std::string unescaped(std::string_view text);
 // Calls f(key, member) for each member of the object that starts at p, in the text
 // [first, last), and returns the end of the object.
 template <bool Wide, class F>
-const char* members(const char* p, const char* first, const char* last, F& f) {
+const char* members(const char* p, const char* first, const char* last, F& f, Noted noted = {}) {
   p = skip_ws(p + 1);
   while (*p != '}') {
     bool escaped = false;
     const char* const key_close = closing_quote<Wide>(p + 1, last, escaped);
     const std::string_view key(p + 1, static_cast<std::size_t>(key_close - p - 1));
     p = skip_ws(skip_ws(key_close + 1) + 1);  // past the colon
-    const char* const end = value_end<Wide>(p, first, last);
+    const char* const end = value_end<Wide>(p, first, last, noted);
     const std::string_view member(p, static_cast<std::size_t>(end - p));
     if (!escaped) {
       f(key, member);
@@ -229,14 +244,14 @@ std::optional<std::string_view> string(std::string_view value, std::string& scra
 }
 
 template <class F>
-void for_each_member(std::string_view value, F&& f) {
+void for_each_member(std::string_view value, F&& f, Noted noted) {
   if (value.empty() || value.front() != '{') return;
   const char* const first = value.data();
   const char* const last = first + value.size();
   if (value.size() >= 16) {
-    walk::members<true>(first, first, last, f);
+    walk::members<true>(first, first, last, f, noted);
   } else {
-    walk::members<false>(first, first, last, f);
+    walk::members<false>(first, first, last, f, noted);
   }
 }
 

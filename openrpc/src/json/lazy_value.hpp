@@ -4,6 +4,9 @@
 // ownership of that text; it is looked into (checked.hpp), or turned into a tree, only when
 // someone asks. LazyValues is an array kept the same way. Reading a large answer this way
 // builds no tree, and no list, for values that nobody reads in full.
+//
+// Values kept from a text that a whole-text check found sound also share what the check noted
+// (CheckedText): walking them steps over each long container it noted in one lookup.
 
 #include <openrpc/json/checked.hpp>
 
@@ -12,11 +15,19 @@
 #include <cstddef>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace openrpc::json {
+
+// What `check` noted of the text that `owner` holds; nothing without a check.
+inline checked::Noted noted_in(const std::shared_ptr<const std::string>& owner,
+                               const std::shared_ptr<const CheckedText>& check) {
+  if (!check || !owner) return {};
+  return {check.get(), owner->data()};
+}
 
 class LazyValue {
  public:
@@ -27,9 +38,20 @@ class LazyValue {
   // `text` is one checked JSON value that `owner` keeps alive.
   LazyValue(std::shared_ptr<const std::string> owner, std::string_view text)
       : owner_(std::move(owner)), text_(text) {}
+  // The same, where `check` is what a whole-text check of all of `*owner` found.
+  LazyValue(std::shared_ptr<const std::string> owner, std::string_view text,
+            std::shared_ptr<const CheckedText> check)
+      : owner_(std::move(owner)), text_(text), check_(std::move(check)) {}
 
   std::string_view text() const { return text_; }
   const std::shared_ptr<const std::string>& owner() const { return owner_; }
+  const std::shared_ptr<const CheckedText>& check() const { return check_; }
+  // The container ends noted in the owner's text, for looking into this value.
+  checked::Noted noted() const { return noted_in(owner_, check_); }
+  // The member `key` of an object (its last occurrence), or none (checked::member).
+  std::optional<std::string_view> member(std::string_view key) const {
+    return checked::member(text_, key, noted());
+  }
   bool is_object() const { return text_.front() == '{'; }
   bool is_array() const { return text_.front() == '['; }
   bool is_string() const { return text_.front() == '"'; }
@@ -51,6 +73,7 @@ class LazyValue {
  private:
   std::shared_ptr<const std::string> owner_;
   std::string_view text_;
+  std::shared_ptr<const CheckedText> check_;
 };
 
 // An array kept as its text: its elements are found as they are walked, so that a long array
@@ -83,21 +106,23 @@ class LazyValues {
    private:
     friend class LazyValues;
     // At the first element of the array [first, last), or at its closing bracket.
-    Iterator(const char* first, const char* last) : first_(first), last_(last) {
+    Iterator(const char* first, const char* last, checked::Noted noted)
+        : first_(first), last_(last), noted_(noted) {
       arrive(checked::walk::skip_ws(first + 1));
     }
     // At the element (or the closing bracket) that starts at p.
     void arrive(const char* p) {
       at_ = p;
       if (*p == ']' && p + 1 == last_) return;
-      end_ = last_ - first_ >= 16 ? checked::walk::value_end<true>(p, first_, last_)
-                                  : checked::walk::value_end<false>(p, first_, last_);
+      end_ = last_ - first_ >= 16 ? checked::walk::value_end<true>(p, first_, last_, noted_)
+                                  : checked::walk::value_end<false>(p, first_, last_, noted_);
     }
 
     const char* at_ = nullptr;  // the element, or the array's closing bracket
     const char* end_ = nullptr;
     const char* first_ = nullptr;  // the array's text
     const char* last_ = nullptr;
+    checked::Noted noted_;
   };
 
   // An empty array.
@@ -107,8 +132,14 @@ class LazyValues {
   // `text` is one checked JSON array that `owner` keeps alive.
   LazyValues(std::shared_ptr<const std::string> owner, std::string_view text)
       : owner_(std::move(owner)), text_(text) {}
+  // The same, where `check` is what a whole-text check of all of `*owner` found.
+  LazyValues(std::shared_ptr<const std::string> owner, std::string_view text,
+             std::shared_ptr<const CheckedText> check)
+      : owner_(std::move(owner)), text_(text), check_(std::move(check)) {}
 
-  Iterator begin() const { return {text_.data(), text_.data() + text_.size()}; }
+  Iterator begin() const {
+    return {text_.data(), text_.data() + text_.size(), noted_in(owner_, check_)};
+  }
   Iterator end() const {
     Iterator at_end;
     at_end.at_ = text_.data() + text_.size() - 1;
@@ -116,13 +147,15 @@ class LazyValues {
   }
   bool empty() const { return begin() == end(); }
   // The first element of an array that is not empty.
-  LazyValue front() const { return {owner_, *begin()}; }
+  LazyValue front() const { return {owner_, *begin(), check_}; }
   // The array's own text.
   std::string_view text() const { return text_; }
+  const std::shared_ptr<const CheckedText>& check() const { return check_; }
 
  private:
   std::shared_ptr<const std::string> owner_;
   std::string_view text_;
+  std::shared_ptr<const CheckedText> check_;
 };
 
 }  // namespace openrpc::json

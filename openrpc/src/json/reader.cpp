@@ -160,15 +160,10 @@ void Reader::skip_checked_value() {
   const char* const first = text_.data();
   const char* const last = first + text_.size();
   const char* const p = first + pos_;
-  const char* end;
-  if (*p == '{' || *p == '[') {
-    const std::size_t noted = checked_->end_of(pos_);
-    end = noted ? first + noted : checked::walk::container_end(p, first, last);
-  } else if (text_.size() >= 16) {
-    end = checked::walk::value_end<true>(p, first, last);
-  } else {
-    end = checked::walk::value_end<false>(p, first, last);
-  }
+  const checked::Noted noted{checked_, first};
+  const char* const end = text_.size() >= 16
+                              ? checked::walk::value_end<true>(p, first, last, noted)
+                              : checked::walk::value_end<false>(p, first, last, noted);
   pos_ = static_cast<std::size_t>(end - first);
   first_ = false;
 }

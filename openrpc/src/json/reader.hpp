@@ -59,7 +59,20 @@ class Reader {
   // The whole text is known to be sound (`checked.sound`, from a whole-text QuickCheck):
   // skipping a value then only steps over it. `checked` must outlive the reader.
   void trust(const CheckedText& checked) {
-    if (checked.sound) checked_ = &checked;
+    shared_check_.reset();
+    checked_ = checked.sound ? &checked : nullptr;
+  }
+  // The same, sharing the check with the values kept from the owner's text, which then step
+  // over the long containers it noted.
+  void trust(std::shared_ptr<const CheckedText> checked) {
+    if (!checked->sound) return;
+    checked_ = checked.get();
+    shared_check_ = std::move(checked);
+  }
+  // The check to keep with a value kept from the owner's text, or null.
+  std::shared_ptr<const CheckedText> check_to_keep() const {
+    if (!owner_ || owner_->data() != text_.data() || owner_->size() != text_.size()) return {};
+    return shared_check_;
   }
 
   // A place in the text to come back to, for reading a value a second way.
@@ -158,6 +171,7 @@ class Reader {
   bool arena_ = false;
   std::shared_ptr<const std::string> owner_;
   const CheckedText* checked_ = nullptr;
+  std::shared_ptr<const CheckedText> shared_check_;  // checked_, where it is shared
   int quick_failures_ = 0;  // quick checks given up on around the current value
 };
 

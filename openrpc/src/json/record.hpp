@@ -115,9 +115,10 @@ struct Codec<LazyValue> {
     r.skip_value();
     return keep(r, r.text().substr(start, r.offset() - start));
   }
-  // Shares the reader's text where it has an owner, else copies the value's text.
+  // Shares the reader's text, and what a check noted of it, where it has an owner; else copies
+  // the value's text.
   static LazyValue keep(Reader& r, std::string_view text) {
-    if (r.owner()) return LazyValue(r.owner(), text);
+    if (r.owner()) return LazyValue(r.owner(), text, r.check_to_keep());
     auto copy = std::make_shared<const std::string>(text);
     return LazyValue(copy, *copy);
   }
@@ -132,7 +133,7 @@ struct Codec<LazyValues> {
     const std::size_t start = r.offset();
     r.skip_value();
     const LazyValue kept = Codec<LazyValue>::keep(r, r.text().substr(start, r.offset() - start));
-    return LazyValues(kept.owner(), kept.text());
+    return LazyValues(kept.owner(), kept.text(), kept.check());
   }
 };
 

@@ -107,16 +107,16 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
 // and the result must fit R. Values that the record keeps as text (json::LazyValue) point into
 // `owner` when one is given.
 // `checked` is what a whole-text check of the body found: a body found sound is read without
-// being checked again.
+// being checked again, and the values kept from it step over the long containers it noted.
 template <class R>
 R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner,
-                      const json::CheckedText& checked) {
+                      json::CheckedText checked) {
   JsonRpcResponseOf<R> envelope;
   try {
     json::Reader reader(body);
     // A copy: `body` is read again below, after the reader is gone.
     reader.keep_alive(owner);  // NOLINT(performance-unnecessary-value-param)
-    reader.trust(checked);
+    reader.trust(std::make_shared<const json::CheckedText>(std::move(checked)));
     envelope = json::Codec<JsonRpcResponseOf<R>>::read(reader);
     reader.expect_end();
   } catch (const json::JsonError& e) {
@@ -155,9 +155,9 @@ R parse_rpc_response(std::shared_ptr<const std::string> body) {
 
 // The same for a body already checked as a whole text while it arrived.
 template <class R>
-R parse_rpc_response(std::shared_ptr<const std::string> body, const json::CheckedText& checked) {
+R parse_rpc_response(std::shared_ptr<const std::string> body, json::CheckedText checked) {
   std::string_view text = *body;
-  return decode_rpc_response<R>(text, std::move(body), checked);
+  return decode_rpc_response<R>(text, std::move(body), std::move(checked));
 }
 
 }  // namespace openrpc

@@ -62,7 +62,7 @@ class OpenRpcTransport {
     try {
       // Shared with the result, whose large values stay views into the body.
       auto body = std::make_shared<const std::string>(std::move(answer.text));
-      co_return parse_rpc_response<R>(std::move(body), answer.checked);
+      co_return parse_rpc_response<R>(std::move(body), std::move(answer.checked));
     } catch (const std::bad_alloc&) {
     }
     // Thrown here, once the body and what was decoded of it are gone.

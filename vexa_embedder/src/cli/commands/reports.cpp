@@ -194,8 +194,7 @@ std::string render_embed(const sdk::EmbedOutput& result) {
   text_line(out, "Precision:", w, result.precision ? std::string_view(*result.precision) : "?");
   integer_line(out, "Dimensions:", w, result.dimensions.value_or(0));
   if (!result.embeddings || result.embeddings->empty()) return out;
-  std::optional<std::string_view> values =
-      views::member(result.embeddings->front().text(), "values");
+  std::optional<std::string_view> values = result.embeddings->front().member("values");
   auto shown = values ? openrpc::json::checked::first_elements(*values, 10) : std::nullopt;
   if (!shown) return out;
   out += "First 10 values:\n";
