@@ -1,11 +1,11 @@
-# Checks how a static executable was linked: cmake -DEXECUTABLE=... -DREADELF=... -DOBJDUMP=...
-#   -P check_static_executable.cmake
-# It must be a fixed-address executable with no program interpreter (nothing to relocate or
-# load at start), keep its read-only-after-relocation segment, carry the search table of its
-# frames, and not register its frames with the unwinder at start (which would make the first
-# exception sort all of them).
-foreach(variable EXECUTABLE READELF OBJDUMP)
-  if(NOT ${variable})
+# Checks how a static executable was linked: cmake -DEXECUTABLE=... -DPIE=ON|OFF -DREADELF=...
+#   -DOBJDUMP=... -P check_static_executable.cmake
+# It must have no program interpreter, be a static PIE (PIE=ON) or a fixed-address executable
+# (PIE=OFF), keep its read-only-after-relocation segment, carry the search table of its frames,
+# and not register its frames with the unwinder at start (which would make the first exception
+# sort all of them).
+foreach(variable EXECUTABLE PIE READELF OBJDUMP)
+  if(NOT DEFINED ${variable} OR "${${variable}}" STREQUAL "")
     message(FATAL_ERROR "${variable} is not set")
   endif()
 endforeach()
@@ -16,7 +16,9 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "readelf fails on ${EXECUTABLE}")
 endif()
 set(faults "")
-if(NOT headers MATCHES "Elf file type is EXEC")
+if(PIE AND NOT headers MATCHES "Elf file type is DYN")
+  string(APPEND faults "\n  not a position-independent executable (ELF type DYN)")
+elseif(NOT PIE AND NOT headers MATCHES "Elf file type is EXEC")
   string(APPEND faults "\n  not a fixed-address executable (ELF type EXEC)")
 endif()
 if(headers MATCHES "[\n ]INTERP ")
@@ -40,4 +42,4 @@ endif()
 if(faults)
   message(FATAL_ERROR "${EXECUTABLE}:${faults}")
 endif()
-message(STATUS "${EXECUTABLE}: static, fixed address, frames found through GNU_EH_FRAME")
+message(STATUS "${EXECUTABLE}: static, PIE ${PIE}, frames found through GNU_EH_FRAME")
