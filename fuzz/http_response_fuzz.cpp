@@ -7,6 +7,8 @@
 //   the input. The error itself may differ: Beast checks a status line as soon as enough of it
 //   has arrived, so a malformed head that ends without its blank line is "bad version" when it
 //   comes at once and "partial message" when it trickles in;
+// - a body read as the transport reads it, a declared length straight into the parser's body
+//   room, comes out the same as through Beast's whole-message read;
 // - a body framed by Content-Length has exactly that length, and a 1xx, 204 or 304 answer has
 //   none;
 // - the error text of a status outside 200..299 is valid UTF-8 and quotes the body repaired.
@@ -92,7 +94,41 @@ bool is_interim(int status) {
   return status >= 100 && status < 200 && status != 101;
 }
 
-Outcome read_response(std::string_view text, std::function<std::size_t()> next_piece) {
+// As ResponseReader reads the body: what the buffer holds first, then a body with a declared
+// length straight into the parser's body room, anything else through the buffer.
+void read_body_in_place(PieceStream& stream, boost::beast::flat_buffer& buffer,
+                        openrpc::ResponseParser& parser, error_code& ec) {
+  ec = {};
+  if (buffer.size() == 0 && !parser.is_done()) {
+    parser.put(asio::const_buffer(), ec);
+    if (ec == http::error::need_more) ec = {};
+  }
+  while (!ec && !parser.is_done()) {
+    if (buffer.size() > 0) {
+      buffer.consume(parser.put(buffer.data(), ec));
+      if (ec != http::error::need_more) continue;  // the rest of the buffer, or the error
+      ec = {};
+    }
+    error_code read_ec;
+    const asio::mutable_buffer room = parser.body_room(256 * 1024, ec);
+    if (ec) return;
+    if (room.size() > 0) {
+      const std::size_t n = stream.read_some(room, read_ec);
+      if (n > 0) parser.put_room(n, ec);
+    } else {
+      buffer.commit(stream.read_some(buffer.prepare(64 * 1024), read_ec));
+    }
+    if (ec) return;
+    if (read_ec == asio::error::eof) {
+      parser.put_eof(ec);
+      return;
+    }
+    ec = read_ec;
+  }
+}
+
+Outcome read_response(std::string_view text, std::function<std::size_t()> next_piece,
+                      bool in_place = false) {
   PieceStream stream(text, std::move(next_piece));
   boost::beast::flat_buffer buffer;
   std::optional<openrpc::ResponseParser> parser;
@@ -109,7 +145,11 @@ Outcome read_response(std::string_view text, std::function<std::size_t()> next_p
   } while (is_interim(parser->status()));
   out.status = parser->status();
   if (auto length = parser->content_length()) out.content_length = *length;
-  http::read(stream, buffer, *parser, out.ec);
+  if (in_place) {
+    read_body_in_place(stream, buffer, *parser, out.ec);
+  } else {
+    http::read(stream, buffer, *parser, out.ec);
+  }
   if (out.ec) out.step = Outcome::Step::Body;
   out.body = std::move(parser->body());
   return out;
@@ -138,6 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::size_t{1} + state % 97;
   });
   FUZZ_CHECK(pieces == whole, pieces.describe() + ", all at once: " + whole.describe());
+  const Outcome in_place = read_response(
+      text,
+      [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return std::size_t{1} + state % 4093;
+      },
+      true);
+  FUZZ_CHECK(in_place == whole, in_place.describe() + ", all at once: " + whole.describe());
 
   if (whole.step != Outcome::Step::Done) {
     FUZZ_CHECK(!openrpc::transport_errors::describe(whole.ec).empty(), whole.describe());
