@@ -14,6 +14,9 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define OPENRPC_NUMBER_RUN 1
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace openrpc::json {
@@ -298,12 +301,17 @@ __attribute__((target("avx2"))) const char* run_avx2(const char* p, const char* 
   return p;
 }
 
-// Asked once, while the program starts (the features are read first, whatever the order of
-// the starting code).
+// Asked once, while the program starts, of the C library, which has read the processor's
+// features before any of the program's code runs. (The compiler's own query would link a
+// start-up routine that asks the processor again, a cost every command would pay.)
+#if defined(CPU_FEATURE_ACTIVE)
+const bool kHaveAvx2 = CPU_FEATURE_ACTIVE(AVX2);
+#else
 const bool kHaveAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") != 0;
 }();
+#endif
 
 }  // namespace
 
