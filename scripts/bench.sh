@@ -33,6 +33,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Both sides run from copies, as an installed program runs: the linker writes its output in many
+# small pieces, and a file written that way costs each start of it about 0.1 ms more to map than
+# the same bytes written whole, as an install or a copy writes them.
+cp "$bin" "$work/vexa_embedder"
+cp "$tools/floor_client" "$work/floor_client"
+bin=$work/vexa_embedder
 answers=${VEXA_BENCH_ANSWERS:-$work}
 if [ ! -f "$answers/search_200k.json" ] || { [ "$quick" != "--quick" ] &&
   [ ! -f "$answers/search_500mb.json" ]; }; then
@@ -66,7 +72,7 @@ scenario() {  # name answer-file warm-up-pairs pairs command-args...
   shift 4
   [ -f "$answers/$file" ] || return 0
   serve "$answers/$file" "$name"
-  local floor=("$tools/floor_client" "$sock" "$name") vexa=("$bin" -s "$sock" "$@") pin
+  local floor=("$work/floor_client" "$sock" "$name") vexa=("$bin" -s "$sock" "$@") pin
   for pin in unpinned pinned; do
     local pinning=()
     [ "$pin" = unpinned ] || pinning=(-p "$cpu")
