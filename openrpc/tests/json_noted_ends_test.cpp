@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -105,10 +106,16 @@ TEST(NotedEnds, LookupsFindWhatAWalkFinds) {
         std::string_view(c.text).substr(from, c.text.find_last_not_of(' ') + 1 - from);
     const checked::Noted noted{&check, c.text.data()};
     EXPECT_EQ(lookups(value, noted), lookups(value, {}));
-    // With only some of them noted, as when the check noted no more: the inner ones first, as
-    // the check notes a container when it closes.
+    // With only the innermost noted, as when the check has noted as many as it notes (it notes
+    // a container as it closes, so the inner ones first): the outer ones are walked, stepping
+    // over those inside them.
     json::CheckedText inner = check;
-    if (!inner.long_containers.empty()) inner.long_containers.erase(inner.long_containers.begin());
+    std::erase_if(inner.long_containers, [&](const json::CheckedText::Span& outer) {
+      return std::any_of(check.long_containers.begin(), check.long_containers.end(),
+                         [&](const json::CheckedText::Span& s) {
+                           return s.start > outer.start && s.end <= outer.end;
+                         });
+    });
     EXPECT_EQ(lookups(value, {&inner, c.text.data()}), lookups(value, {}));
   }
 }
