@@ -84,7 +84,7 @@ OpenRpcError connection_broke(const boost::system::error_code& ec,
 // it) makes the next read fail with ECONNRESET, but only once every byte it sent has been
 // delivered: for a body framed by the close, the reset is that close.
 void end_body_at_reset(ResponseParser& parser, boost::system::error_code& ec) {
-  if (ec != asio::error::connection_reset || parser.chunked() || parser.content_length()) return;
+  if (ec != asio::error::connection_reset || parser.chunked() || parser.declared_length()) return;
   boost::system::error_code eof_ec;
   parser.put_eof(eof_ec);
   if (!eof_ec) ec = {};

@@ -72,6 +72,7 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
                                        error_code& ec) {
   body_begun_ = true;
   if (!content_length) return;
+  declared_ = *content_length;
   storing(ec, [&] {
     // Past max_size() a string cannot hold it; a string allocates one more, for its '\0'.
     if (*content_length >= body_.max_size()) throw std::length_error("declared body length");
@@ -105,9 +106,8 @@ void ResponseParser::check_step() {
 }
 
 asio::mutable_buffer ResponseParser::body_room(std::size_t most, error_code& ec) {
-  if (!body_begun_ || is_done() || chunked() || !content_length()) return {};
-  const auto take =
-      static_cast<std::size_t>(std::min<std::uint64_t>(most, *content_length_remaining()));
+  if (!body_begun_ || is_done() || chunked() || !declared_) return {};
+  const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(most, *declared_ - stored_));
   if (take == 0) return {};
   storing(ec, [&] {
     if (body_.size() < stored_ + take) grow(stored_ + take);

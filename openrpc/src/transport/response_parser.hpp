@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,8 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   bool out_of_memory() const { return out_of_memory_; }
   // What the check of the body as a whole JSON text found, once the message is done.
   json::CheckedText checked() && { return std::move(check_).result(); }
+  // Whether the head declared the body's length (Content-Length).
+  bool declared_length() const { return declared_.has_value(); }
 
   // Where the next bytes of a body with a declared length go, at most `most` of them and no
   // more than the body still lacks; empty where the body has another framing, is not set up
@@ -71,6 +74,9 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   bool out_of_memory_ = false;
   bool body_begun_ = false;
   bool in_room_ = false;  // put_room() is handing over bytes that are already in place
+  // The body's declared length, kept from the header: Beast's own accessors return an optional
+  // that GCC's sanitizer build takes for uninitialized.
+  std::optional<std::uint64_t> declared_;
   // The body is the first stored_ bytes of body_; past them lies room that a read may fill
   // (zeroed, as a string holds no unset bytes).
   std::string body_;
