@@ -109,8 +109,6 @@ class ResponseReader {
   std::uint64_t received() const { return received_; }
 
  private:
-  // Puts what the read buffer holds; whether the parser needs more.
-  bool put_buffered(ResponseParser& parser, boost::system::error_code& ec);
   // The end of the stream: the end of a body framed by the close, or an answer cut short.
   static boost::system::error_code put_end(ResponseParser& parser);
 

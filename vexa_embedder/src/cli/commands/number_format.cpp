@@ -232,6 +232,27 @@ void RankText::next() {
   }
 }
 
+// Whether the n bytes at p (at most 16) hold an 'e' or an 'E', in a few loads of a fixed size.
+[[gnu::always_inline]] inline bool has_exponent_letter(const char* p, std::size_t n) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  // The bytes of w that are 'e' or 'E', as their high bits (the lowest one exact).
+  const auto letters = [](std::uint64_t w) {
+    w = (w | ones * 0x20) ^ (ones * 'e');
+    return (w - ones) & ~w & (ones * 0x80);
+  };
+  if (n >= 8) {
+    std::uint64_t first;
+    std::uint64_t last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    return (letters(first) | letters(last)) != 0;
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    if ((p[k] | 0x20) == 'e') return true;
+  }
+  return false;
+}
+
 // Writes the checked JSON number `number` with 4 decimals as write_fixed writes its nearest double,
 // straight from its digits where they decide the rounding, or returns nullptr. They do for a
 // number without exponent whose whole digits and 5 decimals make at most 15 digits, unless it lies
@@ -251,9 +272,13 @@ void RankText::next() {
   const char* decimals = s;
   std::ptrdiff_t count = 0;
   if (s < end && *s == '.') {
-    decimals = ++s;
-    while (s < end && static_cast<unsigned>(*s - '0') < 10) ++s;
-    count = s - decimals;
+    // The decimals of a checked number run to its exponent or to its end.
+    decimals = s + 1;
+    count = end - decimals;
+    if (count > 15 || has_exponent_letter(decimals, static_cast<std::size_t>(count))) {
+      return nullptr;
+    }
+    s = end;
   }
   if (s != end || whole_digits + std::max<std::ptrdiff_t>(count, 5) > 15) return nullptr;
   for (std::ptrdiff_t k = 0; k < 4; ++k) scaled = scaled * 10 + (k < count ? decimals[k] - '0' : 0);
