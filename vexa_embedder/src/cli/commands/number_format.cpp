@@ -247,6 +247,13 @@ void RankText::next() {
     std::memcpy(&last, p + n - 8, 8);
     return (letters(first) | letters(last)) != 0;
   }
+  if (n >= 4) {
+    std::uint32_t first;
+    std::uint32_t last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return letters(first | std::uint64_t{last} << 32) != 0;
+  }
   for (std::size_t k = 0; k < n; ++k) {
     if ((p[k] | 0x20) == 'e') return true;
   }
@@ -281,7 +288,15 @@ void RankText::next() {
     s = end;
   }
   if (s != end || whole_digits + std::max<std::ptrdiff_t>(count, 5) > 15) return nullptr;
-  for (std::ptrdiff_t k = 0; k < 4; ++k) scaled = scaled * 10 + (k < count ? decimals[k] - '0' : 0);
+  if (count >= 4) {
+    scaled = scaled * 10000 + static_cast<unsigned>(decimals[0] - '0') * 1000 +
+             static_cast<unsigned>(decimals[1] - '0') * 100 +
+             static_cast<unsigned>(decimals[2] - '0') * 10 +
+             static_cast<unsigned>(decimals[3] - '0');
+  } else {
+    for (std::ptrdiff_t k = 0; k < 4; ++k)
+      scaled = scaled * 10 + (k < count ? decimals[k] - '0' : 0);
+  }
   if (count > 4) {
     // The digits past the fourth decimal: above one half rounds up, below it down.
     bool up = decimals[4] > '5';
