@@ -12,11 +12,9 @@
 #include <system_error>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
 #include <immintrin.h>
 #define OPENRPC_NUMBER_RUN 1
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#endif
 #endif
 
 namespace openrpc::json {
@@ -301,22 +299,30 @@ __attribute__((target("avx2"))) const char* run_avx2(const char* p, const char* 
   return p;
 }
 
-// Asked once, while the program starts, of the C library, which has read the processor's
-// features before any of the program's code runs. (The compiler's own query would link a
-// start-up routine that asks the processor again, a cost every command would pay.)
-#if defined(CPU_FEATURE_ACTIVE)
-const bool kHaveAvx2 = CPU_FEATURE_ACTIVE(AVX2);
-#else
-const bool kHaveAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
+// Whether the processor has AVX2 and the system keeps its registers, asked the first time a run
+// of numbers comes: a command that meets none (most do) never asks. (The compiler's own query
+// links a start-up routine that asks the processor many questions, slow in a virtual machine,
+// at the start of every command.)
+bool have_avx2() {
+  static const bool have = [] {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_OSXSAVE) || !(c & bit_AVX)) return false;
+    unsigned saved = 0;
+    unsigned high = 0;
+    __asm__("xgetbv" : "=a"(saved), "=d"(high) : "c"(0));
+    if ((saved & 6) != 6) return false;  // the system saves the XMM and YMM registers
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_AVX2);
+  }();
+  return have;
+}
 
 }  // namespace
 
 const char* skip_number_run(const char* p, const char* end) {
-  return kHaveAvx2 ? run_avx2(p, end) : p;
+  return have_avx2() ? run_avx2(p, end) : p;
 }
 
 #else
