@@ -269,7 +269,14 @@ after:
   }
   if (*p == ',') {
     ++p;
-    if (closers_[open - 1] == '}') goto key;
+    if (closers_[open - 1] == '}') {
+      // Most often the key's quote follows at once.
+      if (p < end && *p == '"') {
+        ++p;
+        goto in_key;
+      }
+      goto key;
+    }
     goto value;
   }
   if (*p != closers_[open - 1]) goto give_up;
@@ -318,6 +325,10 @@ in_key:
   }
 
 colon:
+  if (p < end && *p == ':') {  // most often right after the key
+    ++p;
+    goto value;
+  }
   p = quick_ws(p, end);
   if (p >= end) {
     resume = State::Colon;
