@@ -301,7 +301,11 @@ first_key:
     ++p;
     goto closed;
   }
-  goto key;
+  if (*p == '"') {
+    ++p;
+    goto in_key;
+  }
+  goto give_up;
 
 key:
   p = quick_ws(p, end);
