@@ -146,24 +146,31 @@ struct Read {
   std::uint64_t received = 0;
 };
 
-// Sends `pieces` one after the other on one end of a socket pair, letting the reader run
-// between them, then closes; reads the head and the body from the other end.
-asio::awaitable<Read> read_pieces(std::vector<std::string> pieces) {
-  auto executor = co_await asio::this_coro::executor;
+// One end of a socket pair whose other end (`theirs`) sends `pieces` one after the other, letting
+// the reader run between them, and then closes when `close`.
+ResponseReader::Socket sending(asio::any_io_executor executor, std::vector<std::string> pieces,
+                               bool close, std::shared_ptr<ResponseReader::Socket>& theirs) {
   ResponseReader::Socket ours(executor);
-  auto theirs = std::make_shared<ResponseReader::Socket>(executor);
+  theirs = std::make_shared<ResponseReader::Socket>(executor);
   asio::local::connect_pair(ours, *theirs);
   asio::co_spawn(
       executor,
-      [theirs, pieces]() -> asio::awaitable<void> {
+      [theirs, pieces, close]() -> asio::awaitable<void> {
         for (const std::string& piece : pieces) {
           co_await asio::async_write(*theirs, asio::buffer(piece), asio::use_awaitable);
           co_await asio::post(asio::use_awaitable);
         }
-        theirs->close();
+        if (close) theirs->close();
       },
       asio::detached);
+  return ours;
+}
 
+// Reads the head and the body of what `pieces` bring, the peer closing after the last.
+asio::awaitable<Read> read_pieces(std::vector<std::string> pieces) {
+  auto executor = co_await asio::this_coro::executor;
+  std::shared_ptr<ResponseReader::Socket> theirs;
+  ResponseReader::Socket ours = sending(executor, std::move(pieces), true, theirs);
   ResponseReader reader(ours, [] {});
   ResponseParser parser;
   parser.body_limit(boost::none);
@@ -252,15 +259,8 @@ struct Stopped {
 
 asio::awaitable<Stopped> read_until_third_read_throws(std::string answer) {
   auto executor = co_await asio::this_coro::executor;
-  ResponseReader::Socket ours(executor);
-  auto theirs = std::make_shared<ResponseReader::Socket>(executor);
-  asio::local::connect_pair(ours, *theirs);
-  asio::co_spawn(
-      executor,
-      [theirs, answer]() -> asio::awaitable<void> {
-        co_await asio::async_write(*theirs, asio::buffer(answer), asio::use_awaitable);
-      },
-      asio::detached);
+  std::shared_ptr<ResponseReader::Socket> theirs;
+  ResponseReader::Socket ours = sending(executor, {std::move(answer)}, false, theirs);
   int reads = 0;
   ResponseReader reader(ours, [&reads] {
     if (++reads == 3) throw std::runtime_error("limit");
