@@ -112,6 +112,14 @@ TEST(QuickCheckTest, LongTokensAcrossPieces) {
   EXPECT_TRUE(in_pieces(text, 7).sound);
 }
 
+// The noted end of the container that starts at `start`, or 0 when it was not noted.
+std::size_t noted_end(const json::CheckedText& checked, std::size_t start) {
+  for (const json::CheckedText::Span& span : checked.long_containers) {
+    if (span.start == start) return span.end;
+  }
+  return 0;
+}
+
 // Long containers are noted with their ends, so that reading the checked text steps over them.
 TEST(QuickCheckTest, LongContainersAreNoted) {
   std::string text = R"({"result":{"hits":[)";
@@ -121,9 +129,9 @@ TEST(QuickCheckTest, LongContainersAreNoted) {
     const json::CheckedText checked = in_pieces(text, size);
     ASSERT_TRUE(checked.sound);
     const std::size_t hits_start = text.find('[');
-    EXPECT_EQ(checked.end_of(hits_start), text.find(']') + 1);
-    EXPECT_EQ(checked.end_of(0), text.size());
-    EXPECT_EQ(checked.end_of(text.find(R"([1])")), 0u);  // short: not noted
+    EXPECT_EQ(noted_end(checked, hits_start), text.find(']') + 1);
+    EXPECT_EQ(noted_end(checked, 0), text.size());
+    EXPECT_EQ(noted_end(checked, text.find(R"([1])")), 0u);  // short: not noted
   }
   // Read trusting the check, the text gives what it gives unchecked.
   const json::CheckedText checked = json::check_text(text);

@@ -94,12 +94,6 @@ enum class Number { Whole, Cut, Fault };
 
 }  // namespace
 
-std::size_t CheckedText::end_of(std::size_t start) const {
-  const auto at = std::lower_bound(long_containers.begin(), long_containers.end(), start,
-                                   [](const Span& s, std::size_t v) { return s.start < v; });
-  return at != long_containers.end() && at->start == start ? at->end : 0;
-}
-
 QuickCheck::QuickCheck(std::size_t start, int depth, bool whole)
     : pos_(start), room_(kMaxDepth - depth), whole_(whole) {}
 

@@ -31,9 +31,6 @@ struct CheckedText {
   bool sound = false;
   // The long arrays and objects of a sound text (not necessarily all of them), by start.
   std::vector<Span> long_containers;
-
-  // The end of the container that starts at `start`, or 0 when it was not noted.
-  std::size_t end_of(std::size_t start) const;
 };
 
 class QuickCheck {
@@ -83,8 +80,8 @@ class QuickCheck {
   int open_ = 0;  // arrays and objects open at pos_
   int room_;      // how many may be open at once
   bool whole_;
-  char closers_[kMaxDepth];          // the closing bracket of each open container
-  std::size_t starts_[kMaxDepth];    // where each open container started
+  char closers_[kMaxDepth];        // the closing bracket of each open container
+  std::size_t starts_[kMaxDepth];  // where each open container started
   std::vector<CheckedText::Span> long_;
 };
 

@@ -70,7 +70,6 @@ std::size_t ResponseParser::storing(error_code& ec, F f) {
 // Reserving costs address space only; memory is taken as the bytes arrive.
 void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length,
                                        error_code& ec) {
-  body_begun_ = true;
   if (!content_length) return;
   declared_ = *content_length;
   storing(ec, [&] {
@@ -106,7 +105,7 @@ void ResponseParser::check_step() {
 }
 
 asio::mutable_buffer ResponseParser::body_room(std::size_t most, error_code& ec) {
-  if (!body_begun_ || is_done() || chunked() || !declared_) return {};
+  if (!declared_ || is_done() || chunked()) return {};
   const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(most, *declared_ - stored_));
   if (take == 0) return {};
   storing(ec, [&] {

@@ -72,10 +72,10 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
 
   int status_ = 0;
   bool out_of_memory_ = false;
-  bool body_begun_ = false;
   bool in_room_ = false;  // put_room() is handing over bytes that are already in place
-  // The body's declared length, kept from the header: Beast's own accessors return an optional
-  // that GCC's sanitizer build takes for uninitialized.
+  // The body's declared length, kept from the head once the body is set up (none before, and for
+  // other framings): Beast's own accessors return an optional that GCC's sanitizer build takes
+  // for uninitialized.
   std::optional<std::uint64_t> declared_;
   // The body is the first stored_ bytes of body_; past them lies room that a read may fill
   // (zeroed, as a string holds no unset bytes).

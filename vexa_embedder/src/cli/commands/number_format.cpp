@@ -326,9 +326,7 @@ char* write_ranked_line(char* p, const RankText& rank, std::string_view id,
   } else if (char* const end = write_fixed4_of_digits(p, score)) {
     p = end;
   } else {
-    const double v = openrpc::json::number_from_text(score);
-    char* const small = write_fixed_small<4>(p, v);
-    p = small ? small : write_fixed(p, v, 4);
+    p = write_fixed(p, openrpc::json::number_from_text(score), 4);
   }
   return write_text(p, ")\n");
 }
