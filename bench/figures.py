@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The figures of scripts/bench.sh.
 
-  figures.py scenario NAME ANSWER_BYTES PINNING RUNS_FILE GOALS_FILE
+  figures.py scenario NAME ANSWER_BYTES PINNING RUNS_FILE GOALS_FILE [SIDE]
       Prints one scenario's line from pair_runner's output (side a the floor, side b
-      vexa_embedder): the ratios of each pair, min/median/max, and appends the medians to
-      GOALS_FILE.
+      vexa_embedder, or with SIDE "bound" the floor client that also looks at every byte and
+      writes a report of the program's size): the ratios of each pair, min/median/max, and
+      appends the medians to GOALS_FILE.
   figures.py goals GOALS_FILE
-      Prints one PASS/FAIL line per goal from the medians in GOALS_FILE.
+      Prints one PASS/FAIL line per goal from the medians in GOALS_FILE, with the bound's
+      median beside each goal on time: no client that checks and prints can go below it.
 """
 import statistics
 import sys
@@ -16,30 +18,31 @@ def spread(values, unit=""):
     return f"{min(values):.2f}/{statistics.median(values):.2f}/{max(values):.2f}{unit}"
 
 
-def scenario(name, answer, pinning, runs_file, goals_file):
+def scenario(name, answer, pinning, runs_file, goals_file, side="vexa"):
     runs = {"a": [], "b": []}
     for line in open(runs_file):
-        side, wall, cpu, rss = line.split()
-        runs[side].append((int(wall), int(cpu), int(rss)))
+        run, wall, cpu, rss = line.split()
+        runs[run].append((int(wall), int(cpu), int(rss)))
     pairs = list(zip(runs["a"], runs["b"]))
     wall = [v[0] / f[0] for f, v in pairs]
     # A health run takes less cpu than the clock's tick can show, for the floor at least.
     cpu = [v[1] / f[1] for f, v in pairs if f[1] > 0]
     rss = [v[2] / answer for _, v in pairs]
-    ms = lambda side, i: [r[i] / 1e6 for r in runs[side]]
-    mb = lambda side: [r[2] / 1e6 for r in runs[side]]
-    line = (f"{name:<13} {answer / 1e6:7.1f} MB {pinning:<8} {len(pairs):3} pairs"
-            f" | wall ms floor {spread(ms('a', 0))} vexa {spread(ms('b', 0))}"
+    ms = lambda run, i: [r[i] / 1e6 for r in runs[run]]
+    mb = lambda run: [r[2] / 1e6 for r in runs[run]]
+    label = name if side == "vexa" else f"{name} bound"
+    line = (f"{label:<17} {answer / 1e6:7.1f} MB {pinning:<8} {len(pairs):3} pairs"
+            f" | wall ms floor {spread(ms('a', 0))} {side} {spread(ms('b', 0))}"
             f" | wall ratio {spread(wall, 'x')}"
-            f" | cpu ms floor {spread(ms('a', 1))} vexa {spread(ms('b', 1))}")
+            f" | cpu ms floor {spread(ms('a', 1))} {side} {spread(ms('b', 1))}")
     line += f" | cpu ratio {spread(cpu, 'x')}" if len(cpu) == len(pairs) else " | cpu ratio n/a"
-    line += f" | peak RSS MB floor {spread(mb('a'))} vexa {spread(mb('b'))}"
+    line += f" | peak RSS MB floor {spread(mb('a'))} {side} {spread(mb('b'))}"
     if answer >= 1e6:
         line += f" ({spread(rss, 'x')} answer)"
     print(line, flush=True)
     with open(goals_file, "a") as goals:
         median = lambda v: statistics.median(v) if len(v) == len(pairs) else float("nan")
-        print(name, pinning, median(wall), median(cpu), statistics.median(rss), file=goals)
+        print(side, name, pinning, median(wall), median(cpu), statistics.median(rss), file=goals)
 
 
 def goals(goals_file):
@@ -49,7 +52,7 @@ def goals(goals_file):
         if words[0] == "fact":
             facts[words[1]] = words[2:]
         else:
-            seen[(words[0], words[1])] = tuple(map(float, words[2:]))
+            seen[tuple(words[:3])] = tuple(map(float, words[3:]))
     goal_list = [
         ("search-200k", "wall", 0, 1.5), ("search-200k", "cpu", 1, 1.6),
         ("embed-1m", "wall", 0, 1.1), ("embed-1m", "cpu", 1, 1.3),
@@ -61,11 +64,15 @@ def goals(goals_file):
     for name, what, index, limit in goal_list:
         against = "answer" if what == "peak RSS" else "floor"
         text = f"{name} {what} <= {limit}x {against}"
-        figures = [(p, seen[(name, p)][index]) for p in ("unpinned", "pinned") if (name, p) in seen]
+        measured = lambda side: [(p, seen[(side, name, p)][index]) for p in ("unpinned", "pinned")
+                                 if (side, name, p) in seen]
+        figures = measured("vexa")
         if not figures:
             print(f"SKIP  {text:<46} not measured")
             continue
         shown = "  ".join(f"{p} {v:5.2f}x" for p, v in figures)
+        if what != "peak RSS" and measured("bound"):
+            shown += "   bound " + "  ".join(f"{p} {v:5.2f}x" for p, v in measured("bound"))
         passed = len(figures) == 2 and all(v <= limit for _, v in figures)
         print(f"{'PASS' if passed else 'FAIL'}  {text:<46} {shown}")
     threads = facts["threads"]
@@ -80,6 +87,6 @@ def goals(goals_file):
 
 if __name__ == "__main__":
     if sys.argv[1] == "scenario":
-        scenario(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6])
+        scenario(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5], sys.argv[6], *sys.argv[7:])
     else:
         goals(sys.argv[2])

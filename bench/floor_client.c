@@ -5,10 +5,16 @@
 // advice as the program's own body buffer, and reads the whole body into it. It prints nothing.
 // Linked statically, so that starting it costs next to nothing.
 //
-//   floor_client SOCKET SCENARIO      (SCENARIO: a name of requests.h)
+//   floor_client SOCKET SCENARIO [REPORT_BYTES]      (SCENARIO: a name of requests.h)
 //
-// Exits 0 once the whole body is in memory, 1 on any failure (with one line on stderr), 2 on a
-// usage error.
+// With REPORT_BYTES it is the bound of a client that checks and prints: past the floor, it
+// looks at every byte of the body once (for the quotes, backslashes and control characters
+// that any check of JSON text must find) and writes REPORT_BYTES bytes to its standard output
+// from one reused 64 KiB buffer, as a report of that size costs at least. It checks, parses and
+// formats nothing, so no client that shows the answer can cost less.
+//
+// Exits 0 once the whole body is in memory (and the report written), 1 on any failure (with one
+// line on stderr), 2 on a usage error.
 #define _GNU_SOURCE
 #include <stdint.h>
 #include <stdio.h>
@@ -19,6 +25,10 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "requests.h"
 
@@ -69,10 +79,43 @@ static void advise_huge_pages(char* data, size_t size) {
   if (begin < first) madvise((void*)begin, kHuge, MADV_COLLAPSE);
 }
 
+// Whether the body holds a quote, a backslash or a control character, from one look at each
+// byte: the masks that a check of JSON text starts from, sixteen bytes at a time.
+static int has_special_byte(const char* p, size_t size) {
+  size_t i = 0;
+  int found = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    __m128i w = _mm_loadu_si128((const __m128i*)(p + i));
+    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')),
+                                                       _mm_cmpeq_epi8(w, _mm_set1_epi8('\\'))),
+                                          _mm_cmplt_epi8(w, _mm_set1_epi8(0x20))));
+  }
+  found = _mm_movemask_epi8(any) != 0;
+#endif
+  for (; i < size; ++i) found |= p[i] == '"' || p[i] == '\\' || (signed char)p[i] < 0x20;
+  return found;
+}
+
+// Writes `size` bytes to the standard output from one reused buffer.
+static int write_report(size_t size) {
+  static char piece[65536];
+  memset(piece, '.', sizeof piece);
+  while (size > 0) {
+    ssize_t n = write(1, piece, size < sizeof piece ? size : sizeof piece);
+    if (n <= 0) return fail("floor_client: write report");
+    size -= (size_t)n;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  const char* request = argc == 3 ? bench_request(argv[2]) : NULL;
-  if (request == NULL) {
-    fprintf(stderr, "usage: floor_client SOCKET SCENARIO\n");
+  const char* request = argc == 3 || argc == 4 ? bench_request(argv[2]) : NULL;
+  char* report_end = NULL;
+  unsigned long long report = argc == 4 ? strtoull(argv[3], &report_end, 10) : 0;
+  if (request == NULL || (argc == 4 && (report_end == argv[3] || *report_end != '\0'))) {
+    fprintf(stderr, "usage: floor_client SOCKET SCENARIO [REPORT_BYTES]\n");
     return 2;
   }
   int probe = connect_to(argv[1]);
@@ -116,5 +159,10 @@ int main(int argc, char** argv) {
     have += (size_t)n;
   }
   close(fd);
+  if (argc == 4) {
+    // Every answer holds quotes; one without is no answer of a scenario.
+    if (!has_special_byte(body, length)) return fail_on_answer("no string in the answer");
+    return write_report((size_t)report);
+  }
   return 0;
 }

@@ -7,7 +7,10 @@
 # pair after the other, each run forked and waited for with wait4 (wall, cpu and peak RSS of the
 # process itself), the report going to a pipe that is read and thrown away. Every scenario runs
 # unpinned and pinned to one processor; the ratios are taken per pair and printed min/median/max,
-# then one PASS/FAIL line per goal. Not a test: the exit status does not depend on the goals.
+# then one PASS/FAIL line per goal. Each scenario also pairs the floor with its bound, the floor
+# client that then looks at every byte once and writes a report of the program's size: what a
+# client that checks and prints costs at the least, shown beside each goal on time.
+# Not a test: the exit status does not depend on the goals.
 #
 #   scripts/bench.sh [BUILD_DIR] [--quick]    (--quick: no 500 MB answer, fewer pairs)
 #   VEXA_BENCH_BINARY=/path/to/vexa_embedder scripts/bench.sh   (time another build)
@@ -73,6 +76,8 @@ scenario() {  # name answer-file warm-up-pairs pairs command-args...
   [ -f "$answers/$file" ] || return 0
   serve "$answers/$file" "$name"
   local floor=("$work/floor_client" "$sock" "$name") vexa=("$bin" -s "$sock" "$@") pin
+  # The bound: the floor that also looks at every byte and writes a report of the program's size.
+  local bound=("${floor[@]}" "$("${vexa[@]}" | wc -c)")
   for pin in unpinned pinned; do
     local pinning=()
     [ "$pin" = unpinned ] || pinning=(-p "$cpu")
@@ -80,6 +85,10 @@ scenario() {  # name answer-file warm-up-pairs pairs command-args...
       >"$work/runs"
     python3 bench/figures.py scenario "$name" "$(stat -c %s "$answers/$file")" "$pin" \
       "$work/runs" "$goals"
+    "$tools/pair_runner" "${pinning[@]}" "$warmup" "$pairs" -- "${floor[@]}" -- "${bound[@]}" \
+      >"$work/runs"
+    python3 bench/figures.py scenario "$name" "$(stat -c %s "$answers/$file")" "$pin" \
+      "$work/runs" "$goals" bound
   done
   strace -f -qq -e trace=clone,clone3,fork,vfork -o "$work/strace" "${vexa[@]}" >/dev/null
   echo "$name $(grep -c -E '^[0-9]+ +(clone|clone3|fork|vfork)\(' "$work/strace" || true)" \
