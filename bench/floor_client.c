@@ -11,7 +11,8 @@
 // looks at every byte of the body once (for the quotes, backslashes and control characters
 // that any check of JSON text must find) and writes REPORT_BYTES bytes to its standard output
 // from one reused 64 KiB buffer, as a report of that size costs at least. It checks, parses and
-// formats nothing, so no client that shows the answer can cost less.
+// formats nothing, so no client that shows the answer can cost less. A long report gets the
+// same pipe room as the program asks for.
 //
 // Exits 0 once the whole body is in memory (and the report written), 1 on any failure (with one
 // line on stderr), 2 on a usage error.
@@ -21,7 +22,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -98,8 +101,13 @@ static int has_special_byte(const char* p, size_t size) {
   return found;
 }
 
-// Writes `size` bytes to the standard output from one reused buffer.
+// Writes `size` bytes to the standard output from one reused buffer, into a pipe given the
+// room that the program asks for a long report (1 MiB).
 static int write_report(size_t size) {
+  struct stat st;
+  if (size >= 65536 && fstat(1, &st) == 0 && S_ISFIFO(st.st_mode) &&
+      fcntl(1, F_GETPIPE_SZ) < 1024 * 1024)
+    fcntl(1, F_SETPIPE_SZ, 1024 * 1024);
   static char piece[65536];
   memset(piece, '.', sizeof piece);
   while (size > 0) {
