@@ -173,22 +173,31 @@ TEST(TransportTest, CallConnectsAgainAndFailsWhenTheServerStopped) {
   EXPECT_EQ(std::string(error.what()), "Connection error: " + error.message());
 }
 
-// A directory with a regular file and a socket that is bound but never listens.
+// A directory with a regular file, a socket that is bound but never listens, and one that
+// listens but never accepts, its backlog of none taken by a connection that waits.
 class ConnectFailureTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::ofstream(peer_.directory() + "/plain") << "not a socket";
     unbound_.open();
     unbound_.bind(asio::local::stream_protocol::endpoint(peer_.directory() + "/silent.sock"));
+    const asio::local::stream_protocol::endpoint full(peer_.directory() + "/full.sock");
+    full_.open();
+    full_.bind(full);
+    full_.listen(0);
+    waiting_.connect(full);
   }
   void TearDown() override {
-    ::unlink((peer_.directory() + "/plain").c_str());
-    ::unlink((peer_.directory() + "/silent.sock").c_str());
+    for (const char* name : {"/plain", "/silent.sock", "/full.sock"}) {
+      ::unlink((peer_.directory() + name).c_str());
+    }
   }
 
   TestPeer peer_;
   asio::io_context io_;
   asio::local::stream_protocol::socket unbound_{io_};
+  asio::local::stream_protocol::acceptor full_{io_};
+  asio::local::stream_protocol::socket waiting_{io_};
 };
 
 TEST_F(ConnectFailureTest, ConstructorAndCallReportTheOsReason) {
@@ -202,6 +211,7 @@ TEST_F(ConnectFailureTest, ConstructorAndCallReportTheOsReason) {
       {dir + "/plain", "Connection refused (os error 111)"},
       {dir + "/silent.sock", "Connection refused (os error 111)"},
       {dir + "/missing.sock", "No such file or directory (os error 2)"},
+      {dir + "/full.sock", "Resource temporarily unavailable (os error 11)"},
       {dir, "Connection refused (os error 111)"},
       {too_long, "File name too long (os error 36)"},
   };
@@ -340,9 +350,8 @@ TEST(TransportTest, ALargeDeclaredLengthFailsOnlyWhenTheBodyStops) {
 // holds the connection, and is no broken connection.
 TEST(TransportTest, ADeclaredLengthThatCanNeverFitFailsAtOnce) {
   const std::uint64_t lengths[] = {
-      std::uint64_t{1} << 63,  // more than a string can hold
-      18446744073709551615u,
-      std::uint64_t{1} << 60,  // more than the address space
+      std::uint64_t{1} << 63,                         // more than a string can hold
+      18446744073709551615u, std::uint64_t{1} << 60,  // more than the address space
   };
   for (const std::uint64_t length : lengths) {
     SCOPED_TRACE(length);

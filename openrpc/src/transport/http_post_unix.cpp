@@ -3,6 +3,8 @@
 #include <openrpc/transport/response_parser.hpp>
 #include <openrpc/transport/transport_errors.hpp>
 
+#include <sys/socket.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
@@ -142,7 +144,7 @@ class Deadline {
   std::optional<asio::steady_timer> timer_;
 };
 
-asio::awaitable<void> connect(Socket& socket, std::string path, const Deadline& deadline) {
+void connect(Socket& socket, const std::string& path) {
   asio::local::stream_protocol::endpoint endpoint;
   try {
     // Throws for a path longer than sun_path.
@@ -150,8 +152,16 @@ asio::awaitable<void> connect(Socket& socket, std::string path, const Deadline& 
   } catch (const boost::system::system_error& e) {
     throw transport_errors::connect_failed(path, transport_errors::describe(e.code()));
   }
-  auto [ec] = co_await socket.async_connect(endpoint, use_tuple);
-  deadline.check();
+  // The connect is made here rather than by async_connect: a Unix socket connects at once or
+  // not at all, and a listener whose backlog is full refuses a non-blocking connect with EAGAIN,
+  // which Asio would take for a connect in progress and, as the socket then reports no error,
+  // for a connection made.
+  boost::system::error_code ec;
+  socket.open(endpoint.protocol(), ec);
+  if (!ec) socket.native_non_blocking(true, ec);
+  if (!ec && ::connect(socket.native_handle(), endpoint.data(), endpoint.size()) != 0) {
+    ec.assign(errno, boost::system::system_category());
+  }
   if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
 }
 
@@ -159,7 +169,7 @@ asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string reque
                                       std::string body, CallLimit limit) {
   Socket socket(co_await asio::this_coro::executor);
   const Deadline deadline(socket, limit, socket_path);
-  co_await connect(socket, socket_path, deadline);
+  connect(socket, socket_path);
   // Beast has no handshake of its own: the connection is ready for the request once connected.
   http::request<http::string_body> request = build_request(request_path, std::move(body));
 
@@ -205,10 +215,9 @@ asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string reque
   co_return CheckedBody{std::move(parser->body()), std::move(*parser).checked()};
 }
 
-asio::awaitable<void> probe(std::string socket_path, CallLimit limit) {
+asio::awaitable<void> probe(std::string socket_path) {
   Socket socket(co_await asio::this_coro::executor);
-  const Deadline deadline(socket, limit, socket_path);
-  co_await connect(socket, socket_path, deadline);
+  connect(socket, socket_path);
   // Closed at once, without sending anything.
   boost::system::error_code ignored;
   socket.close(ignored);
@@ -229,8 +238,8 @@ asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path, std::s
                   std::move(limit));
 }
 
-asio::awaitable<void> probe_unix_socket(std::string socket_path, CallLimit limit) {
-  return probe(std::move(socket_path), std::move(limit));
+asio::awaitable<void> probe_unix_socket(std::string socket_path) {
+  return probe(std::move(socket_path));
 }
 
 }  // namespace openrpc

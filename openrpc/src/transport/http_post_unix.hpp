@@ -38,13 +38,9 @@ boost::asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path,
                                                         std::string request_path, std::string body,
                                                         CallLimit limit);
 
-// Proves that something listens on `socket_path`: connects and closes at once.
-// Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}"; Timeout when the
-// connection is not made within a bounded `limit`).
-boost::asio::awaitable<void> probe_unix_socket(std::string socket_path, CallLimit limit);
-// Without a time limit.
-inline boost::asio::awaitable<void> probe_unix_socket(std::string socket_path) {
-  return probe_unix_socket(std::move(socket_path), CallLimit{});
-}
+// Proves that something listens on `socket_path`: connects and closes at once. A Unix socket
+// connects at once or not at all, so the probe never waits.
+// Throws OpenRpcError (Connection, "Failed to connect to {path}: {reason}").
+boost::asio::awaitable<void> probe_unix_socket(std::string socket_path);
 
 }  // namespace openrpc

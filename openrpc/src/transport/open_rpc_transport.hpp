@@ -23,8 +23,8 @@ namespace openrpc {
 class OpenRpcTransport {
  public:
   // Checks that `socket_path` accepts a connection (and closes it again) and returns a
-  // transport for it. Throws OpenRpcError (Connection). Every call of the transport, and this
-  // check, is bounded by `limit` (Timeout).
+  // transport for it. Throws OpenRpcError (Connection). Every call of the transport is bounded
+  // by `limit` (Timeout); the check does not wait.
   static boost::asio::awaitable<OpenRpcTransport> unix_socket(std::string socket_path,
                                                               CallLimit limit);
   // Without a time limit.
