@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,33 @@ TEST(Program, RunsWithClosedStandardDescriptorsAsIfTheyWereEmpty) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
   }
+}
+
+TEST(Program, HelpAndUsageErrorsKeepTheirStatusWhenTheirTextCannotBeWritten) {
+  {
+    const RunResult result = run_redirected(">/dev/full", {"--help"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+  }
+  {
+    const RunResult result = run_redirected("2>/dev/full", {"--no-such-option"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+  }
+}
+
+TEST(Program, StopsAbnormallyWhenTheEventLoopCannotBeBuilt) {
+  // Descriptors 0 to 2 leave none for the loop's own.
+  const std::vector<std::string> shell_args{"-c",
+                                            "ulimit -n 3 && exec \"$0\" \"$@\"",
+                                            test_support::vexa_embedder_path(),
+                                            "health",
+                                            "-s",
+                                            kNowhere};
+  const RunResult result = run_program("/bin/sh", shell_args);
+  EXPECT_EQ(result.status, 128 + SIGABRT);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Failed building the Runtime: Too many open files (os error 24)\n");
 }
 
 }  // namespace

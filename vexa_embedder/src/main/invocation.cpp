@@ -18,7 +18,9 @@ boost::asio::awaitable<int> run_invocation(std::vector<std::string> args, Output
                                            Output& err) {
   ParseOutcome parsed = parse_command_line(args, default_server());
   if (auto* exit = std::get_if<ParseExit>(&parsed)) {
-    Output& target = exit->status == 0 ? out : err;
+    // Help and usage errors end with the parser's status (0 or 2) even where their text cannot
+    // be written: the text goes out on an output of its own, whose failure nothing reports.
+    Output target(exit->status == 0 ? out.descriptor() : err.descriptor());
     target.write(exit->text);
     target.flush();
     co_return exit->status;

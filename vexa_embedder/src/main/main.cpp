@@ -6,6 +6,8 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/system/system_error.hpp>
 
 #include <cerrno>
 #include <csignal>
@@ -46,11 +48,20 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
   std::signal(SIGPIPE, SIG_IGN);
 
   std::optional<boost::asio::io_context> loop;
+  int loop_error = 0;
   try {
     loop.emplace(1);
+    // The loop makes its epoll, eventfd and timer descriptors on first use; a timer makes them
+    // now, so that failing to get them is the loop's failure and not a command's.
+    const boost::asio::steady_timer first_use(*loop);
+  } catch (const boost::system::system_error& error) {
+    loop_error = error.code().value();
   } catch (const std::system_error& error) {
+    loop_error = error.code().value();
+  }
+  if (loop_error != 0) {
     const std::string text =
-        "Failed building the Runtime: " + openrpc::os_error_text(error.code().value()) + "\n";
+        "Failed building the Runtime: " + openrpc::os_error_text(loop_error) + "\n";
     [[maybe_unused]] const auto written = ::write(2, text.data(), text.size());
     std::abort();
   }

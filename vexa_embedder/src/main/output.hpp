@@ -24,6 +24,7 @@ class Output {
   // The errno of the first failed write other than a closed reader, 0 when there was none.
   // Output is dropped after such a failure too; the entry point reports it.
   int failure() const { return failure_; }
+  int descriptor() const { return fd_; }
 
  private:
   // Writes `text` to the descriptor, recording a failure as flush() describes.
