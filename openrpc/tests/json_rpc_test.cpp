@@ -126,6 +126,39 @@ TEST(JsonRpc, ErrorTexts) {
   for (const auto& c : cases) EXPECT_EQ(outcome(c.body), c.outcome) << c.body;
 }
 
+// The envelope and its error object skip unknown keys whatever their value, so only the syntax
+// of such a value counts; inside "result", any JSON value, a number must fit a double and an
+// escape must be a whole character.
+TEST(JsonRpc, UnknownMembersOfTheEnvelopeAreCheckedForSyntaxOnly) {
+  const std::string unknown[] = {"1e999",
+                                 "-1e999",
+                                 R"("\ud800")",
+                                 R"("\udc00x\ud83d")",
+                                 R"({"\udfff":[1e400,{"a":-2E+999}]})",
+                                 R"([1,"\uDBFF",[1e999]])"};
+  for (const std::string& value : unknown) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","zz":)" + value + R"(,"result":{"count":1},"id":1})"),
+              "ok");
+    EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","error":{"code":3,"zz":)" + value +
+                      R"(,"message":"m"},"id":1})"),
+              "RPC error 3: m");
+  }
+  // A fault of syntax is one still, with the text and place that reading it gives.
+  EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","zz":[1e999,],"result":{},"id":1})"),
+            "Deserialization error: Failed to parse response: trailing comma at line 1 column 30");
+  EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","zz":"\u12G4","result":{},"id":1})"),
+            "Deserialization error: Failed to parse response: invalid escape at line 1 column 28");
+  EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","zz":1e,"result":{},"id":1})"),
+            "Deserialization error: Failed to parse response: invalid number at line 1 column 25");
+  EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","result":{"zz":1e999},"id":1})"),
+            "Deserialization error: Failed to parse response: number out of range at line 1 "
+            "column 37");
+  EXPECT_EQ(outcome(R"({"jsonrpc":"2.0","result":{"zz":"\ud800"},"id":1})"),
+            "Deserialization error: Failed to parse response: unexpected end of hex escape at line "
+            "1 column 40");
+}
+
 // -0 is a number without fraction or exponent, so every integer slot reads it as 0.
 TEST(JsonRpc, MinusZeroReadsAsTheIntegerZero) {
   struct Case {

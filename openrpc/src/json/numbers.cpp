@@ -87,7 +87,7 @@ Reader::Number Reader::parse_number() {
   return num;
 }
 
-void Reader::skip_number() {
+void Reader::skip_number(Check check) {
   const std::size_t start = pos_;
   const std::size_t n = text_.size();
   if (text_[pos_] == '-') ++pos_;
@@ -122,7 +122,7 @@ void Reader::skip_number() {
     magnitude += negative ? -exponent : exponent;
   }
   // Below 10^308 a number is finite whatever its digits.
-  if (magnitude > 308) {
+  if (check == Check::Checked && magnitude > 308) {
     pos_ = start;
     parse_number();
   }

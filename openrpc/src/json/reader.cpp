@@ -155,6 +155,52 @@ void Reader::skip_value() {
   skip_value_exactly();
 }
 
+void Reader::ignore_value() {
+  if (checked_) return skip_checked_value();
+  // What the quick check finds sound passes the syntax too.
+  const Mark start = mark();
+  if (skip_plain_value()) return;
+  reset(start);
+  ignore_value_exactly();
+}
+
+void Reader::ignore_value_exactly() {
+  switch (peek()) {
+    case '"':
+      parse_string_view(Check::SyntaxOnly);
+      return;
+    case '[':
+      begin_array();
+      // The quick check gave up on the whole: its elements are read exactly at once.
+      while (next_element()) ignore_value_exactly();
+      return;
+    case '{':
+      begin_object();
+      while (next_item('}', "EOF while parsing an object", "expected `,` or `}`")) {
+        if (peek() != '"') fail_at(pos_, "key must be a string");
+        parse_string_view(Check::SyntaxOnly);
+        object_colon();
+        ignore_value_exactly();
+      }
+      return;
+    case '-':
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9':
+      skip_number(Check::SyntaxOnly);
+      return;
+    default:
+      skip_value_exactly();  // a literal, or the fault that reading finds
+  }
+}
+
 void Reader::skip_checked_value() {
   peek();
   const char* const first = text_.data();

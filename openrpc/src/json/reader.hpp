@@ -95,6 +95,10 @@ class Reader {
   value read_value();
   // Checks and skips one value.
   void skip_value();
+  // Steps over one value that nothing reads, as the unknown members of a record whose unknown
+  // keys are skipped whatever their value: only its syntax is checked, so a number beyond the
+  // range of a double or an escape of a lone surrogate passes.
+  void ignore_value();
 
   // Object walking for record readers. begin_object consumes '{' (the caller checked peek()).
   void begin_object();
@@ -140,18 +144,23 @@ class Reader {
   [[noreturn]] void fail_after(std::size_t end, std::string message) const;
   // numbers.cpp.
   Number parse_number();
-  // Checks a number as parse_number does, converting it only where that could fail.
-  void skip_number();
+  // What a skip checks: everything that reading the value would (Checked), or its syntax alone.
+  enum class Check { Checked, SyntaxOnly };
+  // Checks a number as parse_number does, converting it only where that could fail; with
+  // SyntaxOnly, only its grammar.
+  void skip_number(Check check = Check::Checked);
   // The quick check of skip_value (quick_check.cpp): true, with the value consumed, for a value
   // that is sound and made of the common parts; false for anything else, faults included,
   // which the exact check then reads again to describe.
   bool skip_plain_value();
   void skip_value_exactly();
+  void ignore_value_exactly();
   // skip_value in a text known to be sound.
   void skip_checked_value();
   // Parses a string (the caller saw '"'; strings.cpp); the result is in scratch_ unless it
   // needed no copy.
-  std::string_view parse_string_view();
+  // With SyntaxOnly a \u escape is not paired: a lone surrogate passes, its text then unusable.
+  std::string_view parse_string_view(Check check = Check::Checked);
   void parse_literal(std::string_view rest);
   // Consumes the separator before the next item of an array or object and returns true, or
   // consumes the closing bracket and returns false.

@@ -16,7 +16,9 @@
 // A std::optional<std::optional<T>> field has three states: left out, null, or a value.
 // Reading: keys matched exactly, unknown keys skipped, a known key given twice fails with
 // "duplicate field `x`", a missing non-optional field fails with "missing field `x`", and a
-// null optional field is absent.
+// null optional field is absent. The value of an unknown key is checked as any value is, unless
+// the record declares `static constexpr bool ignore_unknown_values = true`: then only its
+// syntax is (Reader::ignore_value).
 
 #include <openrpc/json/lazy_value.hpp>
 #include <openrpc/json/reader.hpp>
@@ -233,6 +235,11 @@ void write_record(std::string& out, const T& record) {
   out += '}';
 }
 
+template <class T>
+concept IgnoresUnknownValues = requires {
+  requires T::ignore_unknown_values;
+};
+
 template <Record T>
 T read_record(Reader& r) {
   static constexpr std::size_t n = std::tuple_size_v<decltype(T::fields())>;
@@ -264,7 +271,11 @@ T read_record(Reader& r) {
         T::fields());
     if (!known) {
       r.object_colon();
-      r.skip_value();
+      if constexpr (IgnoresUnknownValues<T>) {
+        r.ignore_value();
+      } else {
+        r.skip_value();
+      }
     }
   }
   std::size_t index = 0;

@@ -44,7 +44,7 @@ std::string quote_debug(std::string_view s) {
   return out;
 }
 
-std::string_view Reader::parse_string_view() {
+std::string_view Reader::parse_string_view(Check check) {
   ++pos_;  // the opening quote
   const std::size_t start = pos_;
   const std::size_t n = text_.size();
@@ -115,6 +115,7 @@ std::string_view Reader::parse_string_view() {
           return v;
         };
         std::uint32_t cp = read_hex4();
+        if (check == Check::SyntaxOnly) break;  // the text is not used
         if (cp >= 0xDC00 && cp <= 0xDFFF) fail_at(pos_, "lone leading surrogate in hex escape");
         if (cp >= 0xD800 && cp <= 0xDBFF) {
           if (pos_ + 1 >= n) fail_eof("EOF while parsing a string");

@@ -35,6 +35,8 @@ struct JsonRpcError {
   std::optional<boost::json::value> data;
 
   static constexpr std::string_view record_name = "JsonRpcError";
+  // Other keys are skipped whatever their value: only its syntax is checked.
+  static constexpr bool ignore_unknown_values = true;
   static constexpr auto fields() {
     return std::tuple{json::field("code", &JsonRpcError::code),
                       json::field("message", &JsonRpcError::message),
@@ -84,6 +86,9 @@ struct JsonRpcResponseOf {
   std::uint64_t id = 0;
 
   static constexpr std::string_view record_name = "JsonRpcResponse";
+  // Other keys are skipped whatever their value: only its syntax is checked. Inside "result",
+  // which is any JSON value, every value is checked in full.
+  static constexpr bool ignore_unknown_values = true;
   static constexpr auto fields() {
     return std::tuple{json::field("jsonrpc", &JsonRpcResponseOf::jsonrpc),
                       json::field("result", &JsonRpcResponseOf::result),
