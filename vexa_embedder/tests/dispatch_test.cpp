@@ -248,6 +248,9 @@ TEST(Program, HelpAndUsageErrorsKeepTheirStatusWhenTheirTextCannotBeWritten) {
 }
 
 TEST(Program, StopsAbnormallyWhenTheEventLoopCannotBeBuilt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized build is linked dynamically, and its loader needs descriptors too";
+#endif
   // Descriptors 0 to 2 leave none for the loop's own.
   const std::vector<std::string> shell_args{"-c",
                                             "ulimit -n 3 && exec \"$0\" \"$@\"",
