@@ -7,9 +7,10 @@
 //   "Failed to deserialize result: "), RpcError (with its display text), InvalidResponse
 //   ("Response contains neither result nor error"); no other exception escapes;
 // - a body that gets past the envelope is valid UTF-8 and a JSON object, and the generic tree
-//   of it agrees with the outcome: "error" (not null) gives the RpcError with its code,
-//   message and data, else "result" (not null) gives the record or a result fault, else
-//   InvalidResponse;
+//   of it, with the values of the unknown members of the envelope and of its error object taken
+//   as null (decoding skips those whatever they hold), agrees with the outcome: "error" (not
+//   null) gives the RpcError with its code, message and data, else "result" (not null) gives
+//   the record or a result fault, else InvalidResponse;
 // - an accepted record written back into a response decodes again and writes the same bytes;
 // - decoding without trusting the whole-text check gives the same outcome as with it.
 
@@ -22,7 +23,9 @@
 
 #include <boost/json/object.hpp>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +43,44 @@ std::optional<json::value> tree_of(std::string_view body) {
   } catch (const json::JsonError&) {
     return std::nullopt;
   }
+}
+
+// The body with the value of each unknown member of the envelope, and of its error object,
+// written as null; the body as it is where it is not such an object.
+std::string without_unknown_values(std::string_view body) {
+  std::string out;
+  std::size_t copied = 0;
+  json::Reader r(body);
+  // Walks the object at the reader, keeping the values of `known` and nulling the others;
+  // `inner` walks the value of a known key further.
+  const auto walk = [&](const auto& self, std::initializer_list<std::string_view> known,
+                        bool inner) -> void {
+    r.begin_object();
+    std::string_view key;
+    while (r.next_key(key)) {
+      const bool is_known = std::find(known.begin(), known.end(), key) != known.end();
+      const bool is_error = inner && key == "error";
+      r.object_colon();
+      if (!is_known) {
+        out.append(body.substr(copied, r.offset() - copied));
+        r.ignore_value();
+        out += "null";
+        copied = r.offset();
+      } else if (is_error && r.peek() == '{') {
+        self(self, {"code", "message", "data"}, false);
+      } else {
+        r.skip_value();
+      }
+    }
+  };
+  try {
+    if (r.peek() != '{') return std::string(body);
+    walk(walk, {"jsonrpc", "result", "error", "id"}, true);
+  } catch (const json::JsonError&) {
+    return std::string(body);
+  }
+  out.append(body.substr(copied));
+  return out;
 }
 
 // How far decoding got, as the generic tree of the body must show it.
@@ -76,7 +117,7 @@ std::optional<Outcome> check_failure(const OpenRpcError& e) {
 // null) decides first, and whose "result" (when present and not null) comes next; an error's
 // code, message and data are those of the tree.
 void check_against_tree(std::string_view body, Outcome outcome, const OpenRpcError* e) {
-  const std::optional<json::value> tree = tree_of(body);
+  const std::optional<json::value> tree = tree_of(without_unknown_values(body));
   FUZZ_CHECK(tree && tree->is_object(), "the envelope was read from a body that is no object");
   const boost::json::object& response = tree->get_object();
   auto present = [&](std::string_view key) {
