@@ -161,44 +161,7 @@ void Reader::ignore_value() {
   const Mark start = mark();
   if (skip_plain_value()) return;
   reset(start);
-  ignore_value_exactly();
-}
-
-void Reader::ignore_value_exactly() {
-  switch (peek()) {
-    case '"':
-      parse_string_view(Check::SyntaxOnly);
-      return;
-    case '[':
-      begin_array();
-      // The quick check gave up on the whole: its elements are read exactly at once.
-      while (next_element()) ignore_value_exactly();
-      return;
-    case '{':
-      begin_object();
-      while (next_item('}', "EOF while parsing an object", "expected `,` or `}`")) {
-        if (peek() != '"') fail_at(pos_, "key must be a string");
-        parse_string_view(Check::SyntaxOnly);
-        object_colon();
-        ignore_value_exactly();
-      }
-      return;
-    case '-':
-    case '0':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-    case '8':
-    case '9':
-      skip_number(Check::SyntaxOnly);
-      return;
-    default:
-      skip_value_exactly();  // a literal, or the fault that reading finds
-  }
+  skip_value_exactly(Check::SyntaxOnly);
 }
 
 void Reader::skip_checked_value() {
@@ -214,7 +177,17 @@ void Reader::skip_checked_value() {
   first_ = false;
 }
 
-void Reader::skip_value_exactly() {
+void Reader::skip_value_exactly(Check check) {
+  // The elements of a value read exactly: those of a checked value are tried quickly first;
+  // a value checked for its syntax alone is read exactly throughout, the quick check having
+  // given up on the whole.
+  const auto element = [&] {
+    if (check == Check::Checked) {
+      skip_value();
+    } else {
+      skip_value_exactly(check);
+    }
+  };
   int c = peek();
   switch (c) {
     case -1:
@@ -229,24 +202,24 @@ void Reader::skip_value_exactly() {
       parse_literal("alse");
       return;
     case '"':
-      parse_string_view();
+      parse_string_view(check);
       return;
     case '[':
       begin_array();
-      while (next_element()) skip_value();
+      while (next_element()) element();
       return;
     case '{': {
       begin_object();
       std::string_view key;
-      while (next_key(key)) {
+      while (next_key(key, check)) {
         object_colon();
-        skip_value();
+        element();
       }
       return;
     }
     default:
       if (c == '-' || is_digit(static_cast<char>(c))) {
-        skip_number();
+        skip_number(check);
         return;
       }
       fail_at(pos_, "expected value");
@@ -286,9 +259,13 @@ bool Reader::next_item(char close, const char* eof_inside, const char* expected_
 }
 
 bool Reader::next_key(std::string_view& key) {
+  return next_key(key, Check::Checked);
+}
+
+bool Reader::next_key(std::string_view& key, Check check) {
   if (!next_item('}', "EOF while parsing an object", "expected `,` or `}`")) return false;
   if (peek() != '"') fail_at(pos_, "key must be a string");
-  key = parse_string_view();
+  key = parse_string_view(check);
   return true;
 }
 

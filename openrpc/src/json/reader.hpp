@@ -153,8 +153,8 @@ class Reader {
   // that is sound and made of the common parts; false for anything else, faults included,
   // which the exact check then reads again to describe.
   bool skip_plain_value();
-  void skip_value_exactly();
-  void ignore_value_exactly();
+  void skip_value_exactly(Check check = Check::Checked);
+  bool next_key(std::string_view& key, Check check);
   // skip_value in a text known to be sound.
   void skip_checked_value();
   // Parses a string (the caller saw '"'; strings.cpp); the result is in scratch_ unless it
