@@ -14,8 +14,8 @@
 // - the error text of a status outside 200..299 is valid UTF-8 and quotes the body repaired.
 
 #include <openrpc/json/utf8.hpp>
-#include <openrpc/transport/response_parser.hpp>
 #include <openrpc/transport/transport_errors.hpp>
+#include "../openrpc/src/transport/response_parser.hpp"
 #include "fuzz_check.hpp"
 
 #include <boost/asio/buffer.hpp>

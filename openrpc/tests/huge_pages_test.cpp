@@ -1,4 +1,4 @@
-#include <openrpc/util/huge_pages.hpp>
+#include "../src/util/huge_pages.hpp"
 
 #include <gtest/gtest.h>
 

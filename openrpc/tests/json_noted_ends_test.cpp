@@ -7,6 +7,7 @@
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/record.hpp>
 #include <openrpc/transport/json_rpc.hpp>
+#include "../src/json/walk.hpp"
 #include "json_test_help.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include <openrpc/json/numbers.hpp>
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/writer.hpp>
+#include "../src/json/numbers.hpp"
 
 #include <gtest/gtest.h>
 

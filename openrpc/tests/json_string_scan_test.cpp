@@ -3,7 +3,7 @@
 // and the quick check that uses it must come to the exact reading's verdict.
 
 #include <openrpc/json/quick_check.hpp>
-#include <openrpc/json/strings.hpp>
+#include "../src/json/strings.hpp"
 #include "json_test_help.hpp"
 
 #include <gtest/gtest.h>

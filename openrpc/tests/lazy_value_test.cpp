@@ -1,6 +1,8 @@
 #include <openrpc/json/lazy_value.hpp>
 #include <openrpc/json/record.hpp>
 #include <openrpc/transport/json_rpc.hpp>
+
+#include "../src/json/walk.hpp"
 #include "json_test_help.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The reading of a response: the parser's body room, and the reader over a socket.
 
-#include <openrpc/transport/response_parser.hpp>
+#include "../src/transport/response_parser.hpp"
 #include <test_support/run_coroutine.hpp>
 
 #include <gtest/gtest.h>

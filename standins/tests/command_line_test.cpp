@@ -1,7 +1,7 @@
 // The stand-ins' command lines: values in both spellings, the help screen with its defaults, and
 // usage errors with status 2.
 
-#include <standins/common/command_line.hpp>
+#include "../src/common/command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include <standins/embedder_server/embedder_service.hpp>
+#include "../src/embedder_server/embedder_service.hpp"
 
 #include <openrpc/json/reader.hpp>
-#include <standins/embedder_server/hashed_embedder.hpp>
+#include "../src/embedder_server/hashed_embedder.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

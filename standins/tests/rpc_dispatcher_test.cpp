@@ -1,4 +1,4 @@
-#include <standins/common/rpc_dispatcher.hpp>
+#include "../src/common/rpc_dispatcher.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

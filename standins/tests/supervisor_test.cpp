@@ -1,6 +1,6 @@
-#include <standins/proc/supervisor.hpp>
+#include "../src/proc/supervisor.hpp"
 
-#include <standins/common/rpc_fault.hpp>
+#include "../src/common/rpc_fault.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

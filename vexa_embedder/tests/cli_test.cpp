@@ -2,8 +2,8 @@
 // usage errors.
 
 #include <vexa_embedder/main/command_line/cli.hpp>
-#include <vexa_embedder/main/command_line/decimal_int.hpp>
-#include <vexa_embedder/main/command_line/suggestion.hpp>
+#include "../src/main/command_line/decimal_int.hpp"
+#include "../src/main/command_line/suggestion.hpp"
 
 #include <gtest/gtest.h>
 

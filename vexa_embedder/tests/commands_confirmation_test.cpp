@@ -1,4 +1,4 @@
-#include <vexa_embedder/cli/commands/confirmation.hpp>
+#include "../src/cli/commands/confirmation.hpp"
 
 #include <gtest/gtest.h>
 

@@ -141,7 +141,7 @@ test_support::RunResult run_redirected(const std::string& socket, const std::str
   std::string script = "exec \"$0\" -s \"$1\" clear ";
   script += redirects;
   return test_support::run_program("/bin/sh",
-                                 {"-c", script, test_support::vexa_embedder_path(), socket});
+                                   {"-c", script, test_support::vexa_embedder_path(), socket});
 }
 
 TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {

@@ -1,9 +1,9 @@
 // The top-level error value: conversions from the failures the program meets and the report the
 // entry point prints.
 
-#include <vexa_embedder/main/error_report.hpp>
-#include <vexa_embedder/main/invocation.hpp>
+#include "../src/main/error_report.hpp"
 #include <vexa_embedder/main/output.hpp>
+#include "../src/main/invocation.hpp"
 
 #include <openrpc/error/open_rpc_error.hpp>
 #include <openrpc/json/reader.hpp>

@@ -1,16 +1,16 @@
+#include "../src/main/lifecycle/lifecycle.hpp"
 #include <openrpc/json/record.hpp>
 #include <test_support/run_coroutine.hpp>
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>
-#include <vexa_embedder/main/lifecycle/embedder_service.hpp>
 #include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>
-#include <vexa_embedder/main/lifecycle/embedderd_port.hpp>
-#include <vexa_embedder/main/lifecycle/executable_directory.hpp>
-#include <vexa_embedder/main/lifecycle/lifecycle.hpp>
 #include <vexa_proc_sdk/builders/service_build_result.hpp>
 #include <vexa_proc_sdk/factory/error.hpp>
 #include <vexa_proc_sdk/factory/factory.hpp>
 #include <vexa_proc_sdk/openrpc_client/records.hpp>
+#include "../src/main/lifecycle/embedder_service.hpp"
+#include "../src/main/lifecycle/embedderd_port.hpp"
+#include "../src/main/lifecycle/executable_directory.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>

@@ -1,8 +1,8 @@
 // VEXA_RPC_TIMEOUT: how its value is read, and what a call bounded by it shows; and what an
 // answer that does not fit in memory shows.
 
-#include <vexa_embedder/main/error_report.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
+#include "../src/main/error_report.hpp"
 
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>

@@ -1,5 +1,5 @@
-#include <vexa_embedder/cli/commands/number_format.hpp>
-#include <vexa_embedder/cli/commands/views.hpp>
+#include "../src/cli/commands/views.hpp"
+#include "../src/cli/commands/number_format.hpp"
 
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/record.hpp>

@@ -2,6 +2,8 @@
 
 #include <openrpc/json/reader.hpp>
 
+#include "walk.hpp"
+
 #include <algorithm>
 #include <cstring>
 
@@ -175,6 +177,20 @@ std::optional<std::vector<std::string_view>> first_elements(std::string_view val
     if (*p == ',') p = walk::skip_ws(p + 1);
   }
   return out;
+}
+
+std::optional<double> number(std::string_view value) {
+  if (value.empty()) return std::nullopt;
+  const char c = value.front();
+  if (c != '-' && (c < '0' || c > '9')) return std::nullopt;
+  return number_from_text(value);
+}
+
+std::optional<std::string_view> string(std::string_view value, std::string& scratch) {
+  if (value.empty() || value.front() != '"') return std::nullopt;
+  if (!walk::has_backslash(value.data(), value.size())) return value.substr(1, value.size() - 2);
+  scratch = walk::unescaped(value);
+  return std::string_view(scratch);
 }
 
 }  // namespace checked

@@ -3,6 +3,8 @@
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/writer.hpp>
 
+#include "walk.hpp"
+
 namespace openrpc::json {
 
 namespace {
@@ -39,6 +41,24 @@ LazyValues::LazyValues(const std::vector<boost::json::value>& trees) {
   *text += ']';
   text_ = *text;
   owner_ = std::move(text);
+}
+
+LazyValues::Iterator::Iterator(const char* first, const char* last, checked::Noted noted)
+    : first_(first), last_(last), noted_(noted) {
+  arrive(checked::walk::skip_ws(first + 1));
+}
+
+LazyValues::Iterator& LazyValues::Iterator::operator++() {
+  const char* p = checked::walk::skip_ws(end_);
+  arrive(*p == ',' ? checked::walk::skip_ws(p + 1) : p);
+  return *this;
+}
+
+void LazyValues::Iterator::arrive(const char* p) {
+  at_ = p;
+  if (*p == ']' && p + 1 == last_) return;
+  end_ = last_ - first_ >= 16 ? checked::walk::value_end<true>(p, first_, last_, noted_)
+                              : checked::walk::value_end<false>(p, first_, last_, noted_);
 }
 
 }  // namespace openrpc::json

@@ -1,4 +1,4 @@
-#include <openrpc/json/numbers.hpp>
+#include "numbers.hpp"
 
 #include <openrpc/json/reader.hpp>
 

@@ -3,7 +3,9 @@
 // (embeddings) are checked by, and the quick check's reading of one number. The exact reading of
 // a number is Reader::parse_number and Reader::skip_number (numbers.cpp).
 
-#include <openrpc/json/characters.hpp>
+#include <openrpc/json/checked.hpp>
+
+#include "characters.hpp"
 
 #include <string_view>
 
@@ -12,10 +14,6 @@
 #endif
 
 namespace openrpc::json {
-
-// The double a JSON number's text stands for (the text is a valid JSON number): the nearest
-// double, zero or a subnormal for tiny values, infinity past the largest double.
-double number_from_text(std::string_view number);
 
 // `p` points at a ',' that follows a number inside an array. Returns the position of a ',' at
 // or after `p` such that every byte between is part of ",number" items, each number of the

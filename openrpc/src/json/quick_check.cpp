@@ -1,10 +1,10 @@
 #include <openrpc/json/quick_check.hpp>
 
-#include <openrpc/json/characters.hpp>
-#include <openrpc/json/numbers.hpp>
 #include <openrpc/json/reader.hpp>
-#include <openrpc/json/strings.hpp>
 #include <openrpc/json/utf8.hpp>
+#include "characters.hpp"
+#include "numbers.hpp"
+#include "strings.hpp"
 
 #include <algorithm>
 #include <cstring>

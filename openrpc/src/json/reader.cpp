@@ -1,10 +1,12 @@
 #include <openrpc/json/reader.hpp>
 
-#include <openrpc/json/characters.hpp>
 #include <openrpc/json/checked.hpp>
-#include <openrpc/json/numbers.hpp>
-#include <openrpc/json/strings.hpp>
 #include <openrpc/json/writer.hpp>
+#include "characters.hpp"
+#include "numbers.hpp"
+#include "strings.hpp"
+
+#include "walk.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/monotonic_resource.hpp>

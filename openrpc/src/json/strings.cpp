@@ -1,8 +1,8 @@
-#include <openrpc/json/strings.hpp>
+#include "strings.hpp"
 
-#include <openrpc/json/characters.hpp>
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/utf8.hpp>
+#include "characters.hpp"
 
 namespace openrpc::json {
 

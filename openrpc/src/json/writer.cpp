@@ -1,6 +1,6 @@
 #include <openrpc/json/writer.hpp>
 
-#include <openrpc/json/strings.hpp>
+#include "strings.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

@@ -1,7 +1,7 @@
 #include <openrpc/transport/http_post_unix.hpp>
 
-#include <openrpc/transport/response_parser.hpp>
 #include <openrpc/transport/transport_errors.hpp>
+#include "response_parser.hpp"
 
 #include <sys/socket.h>
 

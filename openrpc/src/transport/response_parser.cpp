@@ -1,6 +1,6 @@
-#include <openrpc/transport/response_parser.hpp>
+#include "response_parser.hpp"
 
-#include <openrpc/util/huge_pages.hpp>
+#include "../util/huge_pages.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/error.hpp>

@@ -1,4 +1,4 @@
-#include <openrpc/util/huge_pages.hpp>
+#include "huge_pages.hpp"
 
 #include <sys/mman.h>
 

@@ -1,4 +1,4 @@
-#include <standins/common/command_line.hpp>
+#include "command_line.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include <standins/common/http_server.hpp>
+#include "http_server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

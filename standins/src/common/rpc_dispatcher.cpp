@@ -1,4 +1,4 @@
-#include <standins/common/rpc_dispatcher.hpp>
+#include "rpc_dispatcher.hpp"
 
 #include <openrpc/json/writer.hpp>
 

@@ -5,7 +5,7 @@
 
 #include <openrpc/json/reader.hpp>
 #include <openrpc/json/record.hpp>
-#include <standins/common/rpc_fault.hpp>
+#include "rpc_fault.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/json/value.hpp>

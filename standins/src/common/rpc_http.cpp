@@ -1,4 +1,4 @@
-#include <standins/common/rpc_http.hpp>
+#include "rpc_http.hpp"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 // Serves one RpcDispatcher as POST /rpc.
 
-#include <standins/common/http_server.hpp>
-#include <standins/common/rpc_dispatcher.hpp>
+#include "http_server.hpp"
+#include "rpc_dispatcher.hpp"
 
 namespace standins {
 

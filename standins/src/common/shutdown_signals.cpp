@@ -1,4 +1,4 @@
-#include <standins/common/shutdown_signals.hpp>
+#include "shutdown_signals.hpp"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include <standins/common/socket_paths.hpp>
+#include "socket_paths.hpp"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include <standins/embedder_server/document_store.hpp>
+#include "document_store.hpp"
 
 #include <boost/json/object.hpp>
 

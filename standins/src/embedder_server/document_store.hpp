@@ -1,7 +1,7 @@
 #pragma once
 // Namespaces of embedded documents, held in memory. The "default" namespace always exists.
 
-#include <standins/embedder_server/hashed_embedder.hpp>
+#include "hashed_embedder.hpp"
 
 #include <boost/json/value.hpp>
 

@@ -1,7 +1,7 @@
-#include <standins/embedder_server/embedder_service.hpp>
+#include "embedder_service.hpp"
 
-#include <standins/common/stopwatch.hpp>
-#include <standins/embedder_server/embedder_records.hpp>
+#include "../common/stopwatch.hpp"
+#include "embedder_records.hpp"
 
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>

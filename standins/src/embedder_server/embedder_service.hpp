@@ -2,11 +2,11 @@
 // The embedding service's methods over an in-memory document store, a local embedder and the
 // bundled trivia corpus.
 
-#include <standins/common/rpc_dispatcher.hpp>
-#include <standins/embedder_server/document_store.hpp>
-#include <standins/embedder_server/hashed_embedder.hpp>
-#include <standins/embedder_server/reranker.hpp>
-#include <standins/embedder_server/trivia_corpus.hpp>
+#include "../common/rpc_dispatcher.hpp"
+#include "document_store.hpp"
+#include "hashed_embedder.hpp"
+#include "reranker.hpp"
+#include "trivia_corpus.hpp"
 
 #include <boost/json/value.hpp>
 

@@ -1,6 +1,6 @@
-#include <standins/embedder_server/hashed_embedder.hpp>
+#include "hashed_embedder.hpp"
 
-#include <standins/embedder_server/text_tokens.hpp>
+#include "text_tokens.hpp"
 
 #include <cmath>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // vexa_embedder_server stand-in: the embedding service's JSON-RPC server on a Unix socket.
 
-#include <standins/common/command_line.hpp>
-#include <standins/common/http_server.hpp>
-#include <standins/common/rpc_http.hpp>
-#include <standins/common/shutdown_signals.hpp>
-#include <standins/common/socket_paths.hpp>
-#include <standins/embedder_server/embedder_service.hpp>
+#include "../common/command_line.hpp"
+#include "../common/http_server.hpp"
+#include "../common/rpc_http.hpp"
+#include "../common/shutdown_signals.hpp"
+#include "../common/socket_paths.hpp"
+#include "embedder_service.hpp"
 
 #include <boost/asio/io_context.hpp>
 

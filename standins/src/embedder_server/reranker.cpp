@@ -1,6 +1,6 @@
-#include <standins/embedder_server/reranker.hpp>
+#include "reranker.hpp"
 
-#include <standins/embedder_server/text_tokens.hpp>
+#include "text_tokens.hpp"
 
 #include <set>
 #include <string>

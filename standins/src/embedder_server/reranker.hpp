@@ -2,7 +2,7 @@
 // The second-stage scorer: embedding similarity blended with how many of the query's content
 // words the document contains (a word matches exactly or by a shared five-letter stem).
 
-#include <standins/embedder_server/hashed_embedder.hpp>
+#include "hashed_embedder.hpp"
 
 #include <string_view>
 

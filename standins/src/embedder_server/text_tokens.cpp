@@ -1,4 +1,4 @@
-#include <standins/embedder_server/text_tokens.hpp>
+#include "text_tokens.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include <standins/embedder_server/trivia_corpus.hpp>
+#include "trivia_corpus.hpp"
 
-#include <standins/common/stopwatch.hpp>
+#include "../common/stopwatch.hpp"
 
 #include <sys/stat.h>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // vexa_embedder_ui stand-in: a tiny page on {socket dir}/vexa_embedder/ui.sock.
 
-#include <standins/common/command_line.hpp>
-#include <standins/common/http_server.hpp>
-#include <standins/common/shutdown_signals.hpp>
-#include <standins/common/socket_paths.hpp>
+#include "../common/command_line.hpp"
+#include "../common/http_server.hpp"
+#include "../common/shutdown_signals.hpp"
+#include "../common/socket_paths.hpp"
 
 #include <boost/asio/io_context.hpp>
 

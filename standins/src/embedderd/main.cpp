@@ -1,10 +1,10 @@
 // vexa_embedderd stand-in: the embedding daemon, reduced to its health endpoint on
 // 127.0.0.1:$VEXA_EMBEDDERD_PORT (8092 by default).
 
-#include <standins/common/command_line.hpp>
-#include <standins/common/http_server.hpp>
-#include <standins/common/shutdown_signals.hpp>
-#include <standins/common/socket_paths.hpp>
+#include "../common/command_line.hpp"
+#include "../common/http_server.hpp"
+#include "../common/shutdown_signals.hpp"
+#include "../common/socket_paths.hpp"
 
 #include <boost/asio/io_context.hpp>
 

@@ -1,4 +1,4 @@
-#include <standins/proc/child_process.hpp>
+#include "child_process.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

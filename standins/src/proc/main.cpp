@@ -1,13 +1,13 @@
 // vexa_proc stand-in: a small process manager with the JSON-RPC methods that vexa_embedder
 // uses, on the socket where vexa_embedder looks for it.
 
-#include <standins/common/command_line.hpp>
-#include <standins/common/http_server.hpp>
-#include <standins/common/rpc_http.hpp>
-#include <standins/common/shutdown_signals.hpp>
-#include <standins/common/socket_paths.hpp>
-#include <standins/proc/proc_methods.hpp>
-#include <standins/proc/supervisor.hpp>
+#include "../common/command_line.hpp"
+#include "../common/http_server.hpp"
+#include "../common/rpc_http.hpp"
+#include "../common/shutdown_signals.hpp"
+#include "../common/socket_paths.hpp"
+#include "proc_methods.hpp"
+#include "supervisor.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

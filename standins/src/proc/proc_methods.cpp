@@ -1,6 +1,6 @@
-#include <standins/proc/proc_methods.hpp>
+#include "proc_methods.hpp"
 
-#include <standins/proc/proc_records.hpp>
+#include "proc_records.hpp"
 
 #include <string>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 // The process manager's JSON-RPC methods over a Supervisor.
 
-#include <standins/common/rpc_dispatcher.hpp>
-#include <standins/proc/supervisor.hpp>
+#include "../common/rpc_dispatcher.hpp"
+#include "supervisor.hpp"
 
 namespace standins {
 

@@ -1,7 +1,7 @@
-#include <standins/proc/supervisor.hpp>
+#include "supervisor.hpp"
 
-#include <standins/common/rpc_fault.hpp>
-#include <standins/proc/child_process.hpp>
+#include "../common/rpc_fault.hpp"
+#include "child_process.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

@@ -3,7 +3,7 @@
 // the start and stop jobs that move a service between the states "created", "starting",
 // "running", "stopping", "exited" and "failed".
 
-#include <standins/proc/proc_records.hpp>
+#include "proc_records.hpp"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>

@@ -1,10 +1,10 @@
 #include <vexa_embedder/main/dispatch.hpp>
 
-#include <vexa_embedder/cli/commands/commands.hpp>
-#include <vexa_embedder/main/error_report.hpp>
-#include <vexa_embedder/main/lifecycle/lifecycle.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
 #include <vexa_embedder_sdk/lib/client.hpp>
+#include "../cli/commands/commands.hpp"
+#include "error_report.hpp"
+#include "lifecycle/lifecycle.hpp"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/error_report.hpp>
+#include "error_report.hpp"
 
 #include <openrpc/error/open_rpc_error.hpp>
 #include <openrpc/util/os_error.hpp>

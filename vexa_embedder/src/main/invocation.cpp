@@ -1,9 +1,9 @@
-#include <vexa_embedder/main/invocation.hpp>
+#include "invocation.hpp"
 
 #include <vexa_embedder/main/command_line/cli.hpp>
 #include <vexa_embedder/main/dispatch.hpp>
-#include <vexa_embedder/main/error_report.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
+#include "error_report.hpp"
 
 #include <cstdlib>
 #include <optional>

@@ -1,8 +1,8 @@
 // Entry point: one invocation on a single-threaded event loop.
 
 #include <openrpc/util/os_error.hpp>
-#include <vexa_embedder/main/invocation.hpp>
 #include <vexa_embedder/main/output.hpp>
+#include "invocation.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>

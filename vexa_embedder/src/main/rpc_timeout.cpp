@@ -1,7 +1,7 @@
 #include <vexa_embedder/main/rpc_timeout.hpp>
 
 #include <openrpc/json/utf8.hpp>
-#include <vexa_embedder/main/error_report.hpp>
+#include "error_report.hpp"
 
 #include <cstdint>
 #include <utility>

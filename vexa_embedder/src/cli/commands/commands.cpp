@@ -1,10 +1,10 @@
-#include <vexa_embedder/cli/commands/commands.hpp>
+#include "commands.hpp"
 
 #include <openrpc/json/record.hpp>
-#include <openrpc/util/keep_until_exit.hpp>
-#include <vexa_embedder/cli/commands/confirmation.hpp>
 #include <vexa_embedder/cli/commands/reports.hpp>
 #include <vexa_embedder_sdk/lib/client.hpp>
+#include "confirmation.hpp"
+#include "keep_until_exit.hpp"
 
 #include <boost/json/object.hpp>
 
@@ -40,7 +40,7 @@ Task<void> embed(Client& client, Output& out, std::string text) {
   auto call = client.embed(std::vector<std::string>{std::move(text)});
   auto result = co_await std::move(call);
   out.write(reports::render_embed(result));
-  openrpc::keep_until_exit(std::move(result));
+  keep_until_exit(std::move(result));
 }
 
 Task<void> search(Client& client, Output& out, std::string query, std::int64_t top_k,
@@ -48,7 +48,7 @@ Task<void> search(Client& client, Output& out, std::string query, std::int64_t t
   auto call = client.search(query, top_k, std::move(ns), std::nullopt, std::nullopt);
   auto result = co_await std::move(call);
   reports::write_search(query, result, [&](std::string_view piece) { out.write(piece); });
-  openrpc::keep_until_exit(std::move(result));
+  keep_until_exit(std::move(result));
 }
 
 Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns) {
@@ -95,7 +95,7 @@ Task<void> rerank(Client& client, Output& out, std::string query, std::string do
   auto call = client.rerank(query, std::move(parsed), top_k);
   auto result = co_await std::move(call);
   reports::write_rerank(query, result, [&](std::string_view piece) { out.write(piece); });
-  openrpc::keep_until_exit(std::move(result));
+  keep_until_exit(std::move(result));
 }
 
 Task<void> corpus_download(Client& client, Output& out) {

@@ -1,4 +1,4 @@
-#include <vexa_embedder/cli/commands/confirmation.hpp>
+#include "confirmation.hpp"
 
 #include <openrpc/json/utf8.hpp>
 

@@ -1,6 +1,6 @@
-#include <vexa_embedder/cli/commands/number_format.hpp>
+#include "number_format.hpp"
 
-#include <openrpc/json/numbers.hpp>
+#include <openrpc/json/checked.hpp>
 
 #include <algorithm>
 #include <array>

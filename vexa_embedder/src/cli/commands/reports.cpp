@@ -1,8 +1,8 @@
 #include <vexa_embedder/cli/commands/reports.hpp>
 
 #include <openrpc/json/writer.hpp>
-#include <vexa_embedder/cli/commands/number_format.hpp>
-#include <vexa_embedder/cli/commands/views.hpp>
+#include "number_format.hpp"
+#include "views.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -3,8 +3,8 @@
 // wrong kind gives no value, and the report shows its fallback instead. The values are read
 // straight from their checked text.
 
+#include <openrpc/json/element_walk.hpp>
 #include <openrpc/json/lazy_value.hpp>
-#include <openrpc/json/strings.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -62,11 +62,7 @@ class RankedHits {
   bool next(RankedHit& hit);
 
  private:
-  const char* p_;  // the next element, or the list's closing bracket
-  const char* first_;
-  const char* last_;
-  openrpc::json::StringScan<true> strings_;
-  std::string scratch_;
+  openrpc::json::checked::ElementWalk walk_;
 };
 
 }  // namespace vexa_cli::views

@@ -6,8 +6,8 @@
 // adding an argument to one side only, is a compile error.
 
 #include <vexa_embedder/main/command_line/cli.hpp>
-#include <vexa_embedder/main/command_line/decimal_int.hpp>
 #include <vexa_embedder/main/command_line/grammar.hpp>
+#include "decimal_int.hpp"
 
 #include <cstddef>
 #include <cstdint>

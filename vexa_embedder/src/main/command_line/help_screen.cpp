@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/command_line/help_screen.hpp>
+#include "help_screen.hpp"
 
 #include <algorithm>
 #include <utility>

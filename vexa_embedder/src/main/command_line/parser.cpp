@@ -4,11 +4,11 @@
 
 #include <openrpc/json/utf8.hpp>
 #include <vexa_embedder/main/command_line/cli.hpp>
-#include <vexa_embedder/main/command_line/command_fields.hpp>
-#include <vexa_embedder/main/command_line/decimal_int.hpp>
 #include <vexa_embedder/main/command_line/grammar.hpp>
-#include <vexa_embedder/main/command_line/help_screen.hpp>
-#include <vexa_embedder/main/command_line/suggestion.hpp>
+#include "command_fields.hpp"
+#include "decimal_int.hpp"
+#include "help_screen.hpp"
+#include "suggestion.hpp"
 
 #include <algorithm>
 #include <array>

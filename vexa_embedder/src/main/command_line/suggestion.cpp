@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/command_line/suggestion.hpp>
+#include "suggestion.hpp"
 
 #include <openrpc/json/utf8.hpp>
 

@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/lifecycle/embedder_service.hpp>
+#include "embedder_service.hpp"
 
 #include <openrpc/json/utf8.hpp>
 #include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>

@@ -2,9 +2,9 @@
 // The vexa_embedder service as the process manager is told about it: its definition with three
 // actions, one per program.
 
-#include <vexa_embedder/main/lifecycle/embedder_settings.hpp>
 #include <vexa_embedder/main/lifecycle/service_name.hpp>
 #include <vexa_proc_sdk/builders/service_build_result.hpp>
+#include "embedder_settings.hpp"
 
 #include <string_view>
 

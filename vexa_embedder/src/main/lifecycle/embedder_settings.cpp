@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/lifecycle/embedder_settings.hpp>
+#include "embedder_settings.hpp"
 
 #include <vexa_proc_sdk/paths/socket_discovery.hpp>
 

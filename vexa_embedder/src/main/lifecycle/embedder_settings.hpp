@@ -1,8 +1,8 @@
 #pragma once
 // What the environment decides about the service's definition.
 
-#include <vexa_embedder/main/lifecycle/embedderd_port.hpp>
 #include <vexa_proc_sdk/paths/environment.hpp>
+#include "embedderd_port.hpp"
 
 #include <cstdint>
 #include <string>

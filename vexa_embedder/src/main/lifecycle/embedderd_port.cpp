@@ -1,4 +1,4 @@
-#include <vexa_embedder/main/lifecycle/embedderd_port.hpp>
+#include "embedderd_port.hpp"
 
 #include <string>
 

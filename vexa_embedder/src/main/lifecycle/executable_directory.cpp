@@ -1,7 +1,7 @@
-#include <vexa_embedder/main/lifecycle/executable_directory.hpp>
+#include "executable_directory.hpp"
 
 #include <openrpc/util/os_error.hpp>
-#include <vexa_embedder/main/lifecycle/lifecycle_error.hpp>
+#include "lifecycle_error.hpp"
 
 #include <unistd.h>
 

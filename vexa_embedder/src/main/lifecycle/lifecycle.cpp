@@ -1,8 +1,8 @@
-#include <vexa_embedder/main/lifecycle/lifecycle.hpp>
+#include "lifecycle.hpp"
 
-#include <vexa_embedder/main/lifecycle/embedder_service.hpp>
-#include <vexa_embedder/main/lifecycle/executable_directory.hpp>
 #include <vexa_proc_sdk/factory/factory_builder.hpp>
+#include "embedder_service.hpp"
+#include "executable_directory.hpp"
 
 #include <string>
 #include <string_view>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace openrpc {
+namespace vexa_cli::commands {
 
 template <class T>
 void keep_until_exit(T value) {
@@ -16,4 +16,4 @@ void keep_until_exit(T value) {
   kept->push_back(std::make_shared<const T>(std::move(value)));
 }
 
-}  // namespace openrpc
+}  // namespace vexa_cli::commands

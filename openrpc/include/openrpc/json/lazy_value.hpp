@@ -91,11 +91,7 @@ class LazyValues {
 
     Iterator() = default;
     std::string_view operator*() const { return {at_, static_cast<std::size_t>(end_ - at_)}; }
-    Iterator& operator++() {
-      const char* p = checked::walk::skip_ws(end_);
-      arrive(*p == ',' ? checked::walk::skip_ws(p + 1) : p);
-      return *this;
-    }
+    Iterator& operator++();
     Iterator operator++(int) {
       Iterator before = *this;
       ++*this;
@@ -106,17 +102,9 @@ class LazyValues {
    private:
     friend class LazyValues;
     // At the first element of the array [first, last), or at its closing bracket.
-    Iterator(const char* first, const char* last, checked::Noted noted)
-        : first_(first), last_(last), noted_(noted) {
-      arrive(checked::walk::skip_ws(first + 1));
-    }
+    Iterator(const char* first, const char* last, checked::Noted noted);
     // At the element (or the closing bracket) that starts at p.
-    void arrive(const char* p) {
-      at_ = p;
-      if (*p == ']' && p + 1 == last_) return;
-      end_ = last_ - first_ >= 16 ? checked::walk::value_end<true>(p, first_, last_, noted_)
-                                  : checked::walk::value_end<false>(p, first_, last_, noted_);
-    }
+    void arrive(const char* p);
 
     const char* at_ = nullptr;  // the element, or the array's closing bracket
     const char* end_ = nullptr;

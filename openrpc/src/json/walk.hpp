@@ -1,66 +1,23 @@
 #pragma once
-// Looking into the text of a checked value: text the reader has checked in full (syntax, UTF-8,
-// number ranges), such as the text of a LazyValue or of a whole body a QuickCheck found sound.
-// The lookups follow a tree's rules: a member given twice counts with its last value; an
-// integer is a number written without fraction or exponent that fits a signed 64-bit integer
-// (-0 included, as 0); a number is any JSON number, as the nearest double.
-//
-// Every lookup may be given the container ends that a whole-text check noted (Noted): it then
-// steps over each noted container in one lookup instead of walking it, and finds the same.
+// The walk over checked text behind the lookups of checked.hpp: text the reader has checked in
+// full, so that every scan may rely on its syntax.
 
-#include <openrpc/json/numbers.hpp>
-#include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/checked.hpp>
+
+#include "numbers.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-namespace openrpc::json {
+namespace openrpc::json::checked {
 
-namespace checked {
-
-// The ends of the long arrays and objects of a text, as a whole-text check noted them, and the
-// text's first byte, from which they count. Any value inside that text may be looked into with
-// them. Without them (`checked` null), as for text that no check noted, a walk walks.
-struct Noted {
-  const CheckedText* checked = nullptr;
-  const char* base = nullptr;
-};
-
-// The member `key` of an object (its last occurrence), or none when `value` is not an object or
-// lacks the key.
-std::optional<std::string_view> member(std::string_view value, std::string_view key,
-                                       Noted noted = {});
-// The same for several keys in one walk over the object: found[k] for keys[k].
-void members(std::string_view value, std::span<const std::string_view> keys,
-             std::span<std::optional<std::string_view>> found, Noted noted = {});
-// The integer rule above, or none.
-std::optional<std::int64_t> integer(std::string_view value);
-// Any number as a double, or none.
-inline std::optional<double> number(std::string_view value);
-// A string's characters, or none. Escapes are undone into `scratch` where there are any.
-inline std::optional<std::string_view> string(std::string_view value, std::string& scratch);
-// The first `count` (or fewer) elements of an array; none when `value` is not an array.
-std::optional<std::vector<std::string_view>> first_elements(std::string_view value,
-                                                            std::size_t count, Noted noted = {});
-
-// Calls f(key, member) for each member of an object in order, with the key's characters (escapes
-// undone) and the member's text; never when `value` is not an object. A caller that keeps the
-// last member of each key it looks for follows the rule above. It is inline, so that a caller
-// looking for a few fixed keys compares them as constants.
-template <class F>
-void for_each_member(std::string_view value, F&& f, Noted noted = {});
-
-// The walk over checked text behind the lookups.
 namespace walk {
 
 #define OPENRPC_WALK_INLINE [[gnu::always_inline]] inline
@@ -229,19 +186,12 @@ const char* members(const char* p, const char* first, const char* last, F& f, No
 
 }  // namespace walk
 
-std::optional<double> number(std::string_view value) {
-  if (value.empty()) return std::nullopt;
-  const char c = value.front();
-  if (c != '-' && (c < '0' || c > '9')) return std::nullopt;
-  return number_from_text(value);
-}
-
-std::optional<std::string_view> string(std::string_view value, std::string& scratch) {
-  if (value.empty() || value.front() != '"') return std::nullopt;
-  if (!walk::has_backslash(value.data(), value.size())) return value.substr(1, value.size() - 2);
-  scratch = walk::unescaped(value);
-  return std::string_view(scratch);
-}
+// Calls f(key, member) for each member of an object in order, with the key's characters (escapes
+// undone) and the member's text; never when `value` is not an object. A caller that keeps the
+// last member of each key it looks for follows the rule above. It is inline, so that a caller
+// looking for a few fixed keys compares them as constants.
+template <class F>
+void for_each_member(std::string_view value, F&& f, Noted noted = {});
 
 template <class F>
 void for_each_member(std::string_view value, F&& f, Noted noted) {
@@ -255,6 +205,4 @@ void for_each_member(std::string_view value, F&& f, Noted noted) {
   }
 }
 
-}  // namespace checked
-
-}  // namespace openrpc::json
+}  // namespace openrpc::json::checked
