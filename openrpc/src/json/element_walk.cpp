@@ -3,6 +3,7 @@
 #include "strings.hpp"
 #include "walk.hpp"
 
+#include <cstdint>
 #include <cstring>
 
 namespace openrpc::json::checked {
@@ -26,45 +27,68 @@ using Strings = StringScan<true>;
 // Which of the two keys a key is.
 enum class Key { Other, Text, Number };
 
+// A key written as it is, with its closing quote, as a word of up to eight bytes and the mask
+// of its bytes, so that a key in the text is told by one load and one compare; longer keys are
+// compared byte by byte.
+struct KeyBytes {
+  explicit KeyBytes(std::string key) : quoted(std::move(key) + '"') {
+    if (quoted.size() > 8) return;
+    std::memcpy(&word, quoted.data(), quoted.size());
+    mask = quoted.size() == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * quoted.size())) - 1;
+  }
+  // Whether the key's characters, as they are, and its closing quote start at p; [p, last)
+  // must hold more bytes than the key.
+  [[gnu::always_inline]] bool at(const char* p, const char* last) const {
+    if (mask != 0 && last - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      return (w & mask) == word;
+    }
+    return static_cast<std::size_t>(last - p) >= quoted.size() &&
+           std::memcmp(p, quoted.data(), quoted.size()) == 0;
+  }
+  std::string_view characters() const { return {quoted.data(), quoted.size() - 1}; }
+
+  std::string quoted;
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;  // 0: longer than a word
+};
+
 }  // namespace
 
 struct ElementWalk::State {
   const char* p;  // the next element, or the list's closing bracket
   const char* first;
   const char* last;
-  std::string text_key;    // with its closing quote
-  std::string number_key;  // with its closing quote
+  KeyBytes text_key;
+  KeyBytes number_key;
   Strings strings;
   std::string scratch;
 
   // The key whose text starts at the quote at p, with `close` set to its closing quote. The keys
-  // are most often written as they are, so those are compared as bytes first; the bytes read are
-  // inside the list, as a key is followed by at least a colon, a value and the object's and the
-  // list's closing brackets, which are longer than the keys compared here.
+  // are most often written as they are, so those are compared as bytes first.
   [[gnu::always_inline]] Key key_at(const char* at, const char*& close) {
-    if (static_cast<std::size_t>(last - at) > text_key.size() &&
-        std::memcmp(at + 1, text_key.data(), text_key.size()) == 0) {
-      close = at + text_key.size();
+    if (text_key.at(at + 1, last)) {
+      close = at + text_key.quoted.size();
       return Key::Text;
     }
-    if (static_cast<std::size_t>(last - at) > number_key.size() &&
-        std::memcmp(at + 1, number_key.data(), number_key.size()) == 0) {
-      close = at + number_key.size();
+    if (number_key.at(at + 1, last)) {
+      close = at + number_key.quoted.size();
       return Key::Number;
     }
     bool escaped = false;
     close = closing_quote(strings, at + 1, last, escaped);
     if (!escaped) return Key::Other;  // other bytes, so other characters
     const std::string characters = walk::unescaped({at, static_cast<std::size_t>(close + 1 - at)});
-    const std::string_view text(text_key.data(), text_key.size() - 1);
-    const std::string_view number(number_key.data(), number_key.size() - 1);
-    return characters == text ? Key::Text : characters == number ? Key::Number : Key::Other;
+    return characters == text_key.characters()     ? Key::Text
+           : characters == number_key.characters() ? Key::Number
+                                                   : Key::Other;
   }
 
   // The members of the element at p, with p moved past the element. The last member of each key
   // counts; their values are read once the object ends.
   template <bool Wide>
-  ElementMembers element_at(const char*& at) {
+  [[gnu::always_inline]] ElementMembers element_at(const char*& at) {
     if (*at != '{') {
       at = walk::value_end<Wide>(at, first, last);
       return {};
@@ -115,8 +139,8 @@ ElementWalk::ElementWalk(std::string_view list, std::string text_key, std::strin
     : state_(new State{walk::skip_ws(list.data() + 1),
                        list.data(),
                        list.data() + list.size(),
-                       std::move(text_key) + '"',
-                       std::move(number_key) + '"',
+                       KeyBytes(std::move(text_key)),
+                       KeyBytes(std::move(number_key)),
                        {},
                        {}}) {}
 

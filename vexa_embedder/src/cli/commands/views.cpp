@@ -26,13 +26,4 @@ std::optional<std::string> text(std::optional<std::string_view> v) {
   return std::string(*s);
 }
 
-RankedHits::RankedHits(std::string_view list) : walk_(list, "id", "score") {}
-
-bool RankedHits::next(RankedHit& hit) {
-  openrpc::json::checked::ElementMembers element;
-  if (!walk_.next(element)) return false;
-  hit = {element.text.value_or("?"), element.number};
-  return true;
-}
-
 }  // namespace vexa_cli::views
