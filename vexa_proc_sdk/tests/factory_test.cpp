@@ -51,7 +51,8 @@ class FactoryTest : public ::testing::Test {
   }
 
   // The message of an operation that is expected to fail.
-  std::string failure(boost::asio::awaitable<void> operation,
+  template <class T>
+  std::string failure(boost::asio::awaitable<T> operation,
                       std::optional<Error::Kind> kind = std::nullopt) {
     try {
       run(std::move(operation));
@@ -107,8 +108,10 @@ TEST_F(FactoryTest, RestartRegistersRestartsAndPollsUntilRunning) {
   peer.on_method("service.status", {state("starting"), Reply::result("{}"),
                                     Reply::result(R"({"state":"running","pid":4242})")});
   const auto start = steady_clock::now();
-  run(factory().restart_service("svc", three_actions(), 5, sink));
+  const ServiceStatusOutput running =
+      run(factory().restart_service("svc", three_actions(), 5, sink));
   const auto elapsed = steady_clock::now() - start;
+  EXPECT_EQ(running.pid, 4242);
 
   EXPECT_EQ(printed, "svc started (pid: Some(4242))\n");
   EXPECT_EQ(peer.methods(),
@@ -126,7 +129,7 @@ TEST_F(FactoryTest, RestartRegistersRestartsAndPollsUntilRunning) {
 TEST_F(FactoryTest, WaitRunningPollsAtOnceAndShowsAnUnknownPidAsNone) {
   peer.on_method("service.status", {state("ok")});
   const auto start = steady_clock::now();
-  run(factory().wait_running("svc", 5, sink));
+  EXPECT_EQ(run(factory().wait_running("svc", 5, sink)).pid, std::nullopt);
   // A pause before the first poll would take the whole poll interval.
   EXPECT_LT(steady_clock::now() - start, VexaProcFactory::kPollInterval);
   EXPECT_EQ(printed, "svc started (pid: None)\n");
@@ -271,7 +274,7 @@ TEST_F(FactoryTest, AnOperationAwaitedAfterItsArgumentsAreGoneStillHasThem) {
   peer.on_method("service.set", {Reply::result(kOk)});
   peer.on_method("service.restart", {Reply::result(kRestarted)});
   peer.on_method("service.status", {Reply::result(R"({"state":"running","pid":7})")});
-  std::optional<boost::asio::awaitable<void>> operation;
+  std::optional<boost::asio::awaitable<ServiceStatusOutput>> operation;
   {
     std::string name = "svc-" + std::string(40, 'x');
     ServiceBuildResult definition = three_actions();
@@ -293,7 +296,7 @@ TEST_F(FactoryTest, StopSkipsTheStopRequestWhenAlreadyStopped) {
     one.on_method("service.status", {state(word)});
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));
     printed.clear();
-    run(f.stop_service("svc", 5, sink));
+    EXPECT_EQ(run(f.stop_service("svc", 5, sink)), StopOutcome::AlreadyStopped);
     EXPECT_EQ(printed, "svc is already stopped\n");
     EXPECT_EQ(one.methods(), Methods{"service.status"});
   }
@@ -310,7 +313,7 @@ TEST_F(FactoryTest, StopSendsTheStopRequestForEveryOtherStateAndWaits) {
     one.on_method("service.stop", {Reply::result(R"({"cancelled":0,"ok":false})")});
     VexaProcFactory f(run(VexaProcRPCAPIClient::connect_socket(one.socket_path())));
     printed.clear();
-    run(f.stop_service("svc", 5, sink));
+    EXPECT_EQ(run(f.stop_service("svc", 5, sink)), StopOutcome::Stopped);
     EXPECT_EQ(printed, "svc stopped\n");
     EXPECT_EQ(one.methods(), (Methods{"service.status", "service.stop", "service.status"}));
     EXPECT_EQ(one.requests().at(1).body,

@@ -2,6 +2,7 @@
 
 #include <vexa_embedder/main/command_line/cli.hpp>
 #include <vexa_embedder/main/dispatch.hpp>
+#include <vexa_embedder/main/output_format.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
 #include "error_report.hpp"
 
@@ -28,7 +29,10 @@ boost::asio::awaitable<int> run_invocation(std::vector<std::string> args, Output
   // Read once, here; the libraries read no environment of their own for it.
   std::optional<std::string> rpc_timeout;
   if (const char* value = std::getenv(kRpcTimeoutVariable)) rpc_timeout.emplace(value);
-  co_return co_await dispatch(std::move(std::get<Cli>(parsed)), out, err, std::move(rpc_timeout));
+  std::optional<std::string> output;
+  if (const char* value = std::getenv(kOutputVariable)) output.emplace(value);
+  co_return co_await dispatch(std::move(std::get<Cli>(parsed)), out, err, std::move(rpc_timeout),
+                              std::move(output));
 }
 
 int finish_invocation(std::exception_ptr failure, int status, Output& out, Output& err) {

@@ -101,7 +101,7 @@ awaitable<void> VexaProcFactory::register_service_def(std::string name,
   co_await checked(std::move(call), std::move(wrap));
 }
 
-awaitable<void> VexaProcFactory::restart_service(std::string name, ServiceBuildResult definition,
+awaitable<ServiceStatusOutput> VexaProcFactory::restart_service(std::string name, ServiceBuildResult definition,
                                                  std::uint64_t timeout_secs, ProgressSink out) {
   std::string register_name = name;
   co_await register_service_def(std::move(register_name), std::move(definition));
@@ -110,10 +110,10 @@ awaitable<void> VexaProcFactory::restart_service(std::string name, ServiceBuildR
   };
   awaitable<ServiceRestartOutput> call = client_.service_restart(ServiceRestartInput{name, {}});
   co_await checked(std::move(call), std::move(wrap));
-  co_await wait_running(std::move(name), timeout_secs, std::move(out));
+  co_return co_await wait_running(std::move(name), timeout_secs, std::move(out));
 }
 
-awaitable<void> VexaProcFactory::stop_service(std::string name, std::uint64_t timeout_secs,
+awaitable<StopOutcome> VexaProcFactory::stop_service(std::string name, std::uint64_t timeout_secs,
                                               ProgressSink out) {
   WrapError status_wrap = [name](const openrpc::OpenRpcError& e) {
     return Error::service_status(name, e);
@@ -123,7 +123,7 @@ awaitable<void> VexaProcFactory::stop_service(std::string name, std::uint64_t ti
       co_await checked(std::move(status_call), std::move(status_wrap));
   if (is_stopped(status.state)) {
     out(already_stopped_line(name));
-    co_return;
+    co_return StopOutcome::AlreadyStopped;
   }
   WrapError stop_wrap = [name](const openrpc::OpenRpcError& e) {
     return Error::service_stop(name, e);
@@ -131,25 +131,26 @@ awaitable<void> VexaProcFactory::stop_service(std::string name, std::uint64_t ti
   awaitable<ServiceStopOutput> stop_call = client_.service_stop(ServiceStopInput{name, {}, {}});
   co_await checked(std::move(stop_call), std::move(stop_wrap));
   co_await wait_exited(std::move(name), timeout_secs, std::move(out));
+  co_return StopOutcome::Stopped;
 }
 
-awaitable<void> VexaProcFactory::wait_until(std::string name, std::uint64_t timeout_secs,
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_until(std::string name, std::uint64_t timeout_secs,
                                             WaitGoal goal, ProgressSink out) {
   const steady_clock::time_point deadline = deadline_after(timeout_secs);
   for (;;) {
     if (clock_() > deadline) throw goal.timed_out(name, timeout_secs);
     std::string poll_name = name;
-    const ServiceStatusOutput status = co_await poll_status(std::move(poll_name));
+    ServiceStatusOutput status = co_await poll_status(std::move(poll_name));
     if (goal.reached(status.state)) {
       out(goal.reached_line(name, status));
-      co_return;
+      co_return status;
     }
     if (is_failed(status.state)) throw goal.failed(name, *status.state);
     co_await pause();
   }
 }
 
-awaitable<void> VexaProcFactory::wait_running(std::string name, std::uint64_t timeout_secs,
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_running(std::string name, std::uint64_t timeout_secs,
                                               ProgressSink out) {
   const WaitGoal goal{
       is_running,
@@ -157,10 +158,10 @@ awaitable<void> VexaProcFactory::wait_running(std::string name, std::uint64_t ti
       Error::startup_failed,
       Error::startup_timeout,
   };
-  co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
+  co_return co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
 }
 
-awaitable<void> VexaProcFactory::wait_exited(std::string name, std::uint64_t timeout_secs,
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_exited(std::string name, std::uint64_t timeout_secs,
                                              ProgressSink out) {
   const WaitGoal goal{
       is_exited,
@@ -168,7 +169,7 @@ awaitable<void> VexaProcFactory::wait_exited(std::string name, std::uint64_t tim
       Error::stop_failed,
       Error::stop_timeout,
   };
-  co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
+  co_return co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
 }
 
 }  // namespace vexa_proc_sdk

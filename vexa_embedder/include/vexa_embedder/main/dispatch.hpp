@@ -18,10 +18,11 @@ inline constexpr std::string_view kNoCommandMessage =
 
 // Returns the exit status. A failed --start or --stop prints its own line on `err` and gives 1,
 // so does a missing subcommand (as an "Error: " report); every other failure is thrown for the
-// entry point to report. `rpc_timeout` is the value of VEXA_RPC_TIMEOUT (see rpc_timeout.hpp),
-// checked before anything is sent.
+// entry point to report. `rpc_timeout` and `output` are the values of VEXA_RPC_TIMEOUT and
+// VEXA_OUTPUT (rpc_timeout.hpp, output_format.hpp), checked before anything is sent.
 boost::asio::awaitable<int> dispatch(Cli cli, Output& out, Output& err,
-                                     std::optional<std::string> rpc_timeout);
+                                     std::optional<std::string> rpc_timeout,
+                                     std::optional<std::string> output);
 
 // The server text without a leading "unix://"; any other text is a filesystem path as given.
 std::string_view socket_path(std::string_view server);

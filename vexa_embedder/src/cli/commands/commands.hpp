@@ -1,9 +1,10 @@
 #pragma once
 // The sixteen service and corpus commands. Each sends one request through the client, prints
-// its report on `out` and returns; failures propagate as exceptions (OpenRpcError for calls,
-// json::JsonError for a bad DOCS argument, std::system_error for I/O).
+// its answer through the printer (its text report, or the result's JSON) and returns; failures
+// propagate as exceptions (OpenRpcError for calls, json::JsonError for a bad DOCS argument,
+// std::system_error for I/O), the same in either form.
 
-#include <vexa_embedder/main/output.hpp>
+#include "../../main/printer.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -22,23 +23,23 @@ using Namespace = std::optional<std::string>;
 template <class T>
 using Task = boost::asio::awaitable<T>;
 
-Task<void> health(Client& client, Output& out);
-Task<void> stats(Client& client, Output& out, Namespace ns);
-Task<void> embed(Client& client, Output& out, std::string text);
-Task<void> search(Client& client, Output& out, std::string query, std::int64_t top_k, Namespace ns);
-Task<void> add(Client& client, Output& out, std::string id, std::string text, Namespace ns);
-Task<void> remove(Client& client, Output& out, std::string id, Namespace ns);
-Task<void> count(Client& client, Output& out, Namespace ns);
+Task<void> health(Client& client, Printer out);
+Task<void> stats(Client& client, Printer out, Namespace ns);
+Task<void> embed(Client& client, Printer out, std::string text);
+Task<void> search(Client& client, Printer out, std::string query, std::int64_t top_k, Namespace ns);
+Task<void> add(Client& client, Printer out, std::string id, std::string text, Namespace ns);
+Task<void> remove(Client& client, Printer out, std::string id, Namespace ns);
+Task<void> count(Client& client, Printer out, Namespace ns);
 // Reads the confirmation from `input_fd` unless `force`.
-Task<void> clear(Client& client, Output& out, bool force, Namespace ns, int input_fd);
-Task<void> rerank(Client& client, Output& out, std::string query, std::string docs,
+Task<void> clear(Client& client, Printer out, bool force, Namespace ns, int input_fd);
+Task<void> rerank(Client& client, Printer out, std::string query, std::string docs,
                   std::int64_t top_k);
-Task<void> corpus_download(Client& client, Output& out);
-Task<void> corpus_stats(Client& client, Output& out);
-Task<void> corpus_load(Client& client, Output& out, std::int64_t count, Namespace ns);
-Task<void> benchmark(Client& client, Output& out, std::int64_t top_k, Namespace ns);
-Task<void> namespace_list(Client& client, Output& out);
-Task<void> namespace_create(Client& client, Output& out, std::string name);
-Task<void> namespace_delete(Client& client, Output& out, std::string name);
+Task<void> corpus_download(Client& client, Printer out);
+Task<void> corpus_stats(Client& client, Printer out);
+Task<void> corpus_load(Client& client, Printer out, std::int64_t count, Namespace ns);
+Task<void> benchmark(Client& client, Printer out, std::int64_t top_k, Namespace ns);
+Task<void> namespace_list(Client& client, Printer out);
+Task<void> namespace_create(Client& client, Printer out, std::string name);
+Task<void> namespace_delete(Client& client, Printer out, std::string name);
 
 }  // namespace vexa_cli::commands

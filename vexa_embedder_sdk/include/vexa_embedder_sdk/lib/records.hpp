@@ -3,12 +3,16 @@
 //
 // Params records list their keys in wire order and leave empty optionals out. Result records
 // are read tolerantly: every field is optional (a missing key or null is absent), unknown keys
-// are skipped, and the fields are declared in alphabetical order.
+// are skipped, and the fields are declared in alphabetical order. Each result record also keeps
+// the result's own text (`raw`, no field of the wire), for callers that show the answer as the
+// service wrote it.
 
 #include <openrpc/json/record.hpp>
 
 #include <boost/json/value.hpp>
 
+#include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -25,6 +29,19 @@ using JsonValues = std::vector<JsonValue>;
 // Result values: checked in full, kept as their text in the answer, looked into on demand.
 using LazyValue = openrpc::json::LazyValue;
 using LazyValues = openrpc::json::LazyValues;
+
+// A result record that keeps its own text (`raw`) beside the fields read from it.
+template <class T>
+concept KeepsRaw = rec::Record<T> && std::same_as<decltype(T::raw), LazyValue>;
+
+// The result's own text: a record's `raw`, or the array itself.
+template <KeepsRaw T>
+std::string_view raw_text(const T& result) {
+  return result.raw.text();
+}
+inline std::string_view raw_text(const LazyValues& result) {
+  return result.text();
+}
 
 // ---- params ----------------------------------------------------------------------------------
 
@@ -142,6 +159,7 @@ struct EmbedOutput {
   std::optional<std::int64_t> dimensions;
   std::optional<LazyValues> embeddings;
   std::optional<std::string> precision;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "EmbedOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("dimensions", &EmbedOutput::dimensions),
@@ -153,6 +171,7 @@ struct EmbedOutput {
 struct SearchOutput {
   std::optional<LazyValues> hits;
   std::optional<std::string> namespace_;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "SearchOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("hits", &SearchOutput::hits),
@@ -167,6 +186,7 @@ struct IndexAddOutput {
   std::optional<std::int64_t> added;
   std::optional<std::string> namespace_;
   std::optional<std::int64_t> total;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "IndexAddOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("added", &IndexAddOutput::added),
@@ -179,6 +199,7 @@ struct IndexDeleteOutput {
   std::optional<bool> deleted;
   std::optional<std::string> id;
   std::optional<std::string> namespace_;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "IndexDeleteOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("deleted", &IndexDeleteOutput::deleted),
@@ -190,6 +211,7 @@ struct IndexDeleteOutput {
 struct IndexClearOutput {
   std::optional<bool> cleared;
   std::optional<std::string> namespace_;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "IndexClearOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("cleared", &IndexClearOutput::cleared),
@@ -200,6 +222,7 @@ struct IndexClearOutput {
 struct IndexCountOutput {
   std::optional<std::int64_t> count;
   std::optional<std::string> namespace_;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "IndexCountOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("count", &IndexCountOutput::count),
@@ -210,6 +233,7 @@ struct IndexCountOutput {
 struct NamespaceCreateOutput {
   std::optional<bool> created;
   std::optional<std::string> name;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "NamespaceCreateOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("created", &NamespaceCreateOutput::created),
@@ -221,6 +245,7 @@ struct NamespaceDeleteOutput {
   std::optional<bool> deleted;
   std::optional<std::int64_t> docs_removed;
   std::optional<std::string> name;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "NamespaceDeleteOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("deleted", &NamespaceDeleteOutput::deleted),
@@ -231,6 +256,7 @@ struct NamespaceDeleteOutput {
 
 struct NamespaceListOutput {
   std::optional<LazyValues> namespaces;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "NamespaceListOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("namespaces", &NamespaceListOutput::namespaces)};
@@ -243,6 +269,7 @@ struct StatsOutput {
   std::optional<LazyValue> memory;
   std::optional<std::string> namespace_;
   std::optional<LazyValue> storage;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "StatsOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("config", &StatsOutput::config),
@@ -258,6 +285,7 @@ struct HealthOutput {
   std::optional<bool> models_loaded;
   std::optional<bool> reranker_available;
   std::optional<std::string> status;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "HealthOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("doc_count", &HealthOutput::doc_count),
@@ -272,6 +300,7 @@ struct CorpusDownloadOutput {
   std::optional<std::string> db_path;
   std::optional<std::string> status;
   std::optional<LazyValue> timing;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "CorpusDownloadOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("count", &CorpusDownloadOutput::count),
@@ -286,6 +315,7 @@ struct CorpusStatsOutput {
   std::optional<std::string> db_path;
   std::optional<std::int64_t> size_bytes;
   std::optional<double> size_mb;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "CorpusStatsOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("count", &CorpusStatsOutput::count),
@@ -302,6 +332,7 @@ struct CorpusLoadOutput {
   std::optional<LazyValue> performance;
   std::optional<std::int64_t> quality_level;
   std::optional<LazyValue> timing;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "CorpusLoadOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("corpus_total", &CorpusLoadOutput::corpus_total),
@@ -322,6 +353,7 @@ struct CorpusBenchmarkOutput {
   std::optional<std::int64_t> queries;
   std::optional<LazyValues> results;
   std::optional<std::int64_t> top_k;
+  LazyValue raw;  // the whole result, as sent
   static constexpr std::string_view record_name = "CorpusBenchmarkOutput";
   static constexpr auto fields() {
     return std::tuple{rec::field("avg_embed_us", &CorpusBenchmarkOutput::avg_embed_us),
@@ -336,3 +368,21 @@ struct CorpusBenchmarkOutput {
 };
 
 }  // namespace vexa_embedder_sdk
+
+namespace openrpc::json {
+
+// A result record read as any record is, then given the text it was read from, which it shares
+// with the reader's owner as a kept value does.
+template <vexa_embedder_sdk::KeepsRaw T>
+struct Codec<T> {
+  static void write(std::string& out, const T& v) { write_record(out, v); }
+  static T read(Reader& r) {
+    r.peek();
+    const std::size_t start = r.offset();
+    T out = read_record<T>(r);
+    out.raw = Codec<LazyValue>::keep(r, r.text().substr(start, r.offset() - start));
+    return out;
+  }
+};
+
+}  // namespace openrpc::json

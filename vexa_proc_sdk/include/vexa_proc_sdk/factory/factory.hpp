@@ -18,6 +18,9 @@
 
 namespace vexa_proc_sdk {
 
+// How stop_service ended: the service was found stopped, or it was stopped now.
+enum class StopOutcome { AlreadyStopped, Stopped };
+
 class VexaProcFactory {
  public:
   // The clock of the wait deadlines; monotonic, replaceable in tests.
@@ -31,17 +34,20 @@ class VexaProcFactory {
   // Sends every action, in order, then the service. Stops at the first rejected call.
   boost::asio::awaitable<void> register_service_def(std::string name,
                                                     ServiceBuildResult definition);
-  // Registers the definition, restarts the service and waits until it runs.
-  boost::asio::awaitable<void> restart_service(std::string name, ServiceBuildResult definition,
+  // Registers the definition, restarts the service and waits until it runs. Returns the status
+  // that showed it running (its pid, where the process manager tells it).
+  boost::asio::awaitable<ServiceStatusOutput> restart_service(std::string name, ServiceBuildResult definition,
                                                std::uint64_t timeout_secs, ProgressSink out);
   // Stops the service unless it is already stopped, then waits until it has exited.
-  boost::asio::awaitable<void> stop_service(std::string name, std::uint64_t timeout_secs,
+  boost::asio::awaitable<StopOutcome> stop_service(std::string name, std::uint64_t timeout_secs,
                                             ProgressSink out);
-  // Polls the status at once and then every kPollInterval until the service runs.
-  boost::asio::awaitable<void> wait_running(std::string name, std::uint64_t timeout_secs,
+  // Polls the status at once and then every kPollInterval until the service runs; returns that
+  // status.
+  boost::asio::awaitable<ServiceStatusOutput> wait_running(std::string name, std::uint64_t timeout_secs,
                                             ProgressSink out);
-  // Polls the status at once and then every kPollInterval until the service has exited.
-  boost::asio::awaitable<void> wait_exited(std::string name, std::uint64_t timeout_secs,
+  // Polls the status at once and then every kPollInterval until the service has exited; returns
+  // that status.
+  boost::asio::awaitable<ServiceStatusOutput> wait_exited(std::string name, std::uint64_t timeout_secs,
                                            ProgressSink out);
 
  private:
@@ -52,7 +58,7 @@ class VexaProcFactory {
     return [] { return std::chrono::steady_clock::now(); };
   }
   std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_secs) const;
-  boost::asio::awaitable<void> wait_until(std::string name, std::uint64_t timeout_secs,
+  boost::asio::awaitable<ServiceStatusOutput> wait_until(std::string name, std::uint64_t timeout_secs,
                                           WaitGoal goal, ProgressSink out);
   boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string name);
   boost::asio::awaitable<void> pause();
