@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ struct CommandCase {
   std::string err{};
   int status = 0;
   std::optional<std::string> input{};  // standard input; /dev/null when absent
+  // Environment changes (RunOptions::env), such as VEXA_OUTPUT.
+  std::map<std::string, std::optional<std::string>> env{};
 };
 
 inline std::string request_body(const std::string& method, const std::string& params) {
@@ -47,6 +50,9 @@ inline void run_case(const CommandCase& c) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   test_support::RunOptions options;
   options.input = c.input;
+  options.env = c.env;
+  // The reports unless a case asks for another form, whatever the tests run under.
+  options.env.try_emplace("VEXA_OUTPUT", std::nullopt);
   test_support::RunResult run =
       test_support::run_program(test_support::vexa_embedder_path(), args, options);
   EXPECT_EQ(run.out, c.out);

@@ -101,6 +101,22 @@ TEST(SearchRerankCommandsTest, TwoHundredThousandHitsPrintWhole) {
             .method = "search",
             .params = R"({"query":"q","top_k":200000})",
             .out = lines});
+  // As JSON: the answer as it came, in one piece, and without the white space of a wider one.
+  std::string wide;
+  wide.reserve(hits.size() * 2);
+  for (const char c : hits) {
+    wide += c;
+    if (c == ',' || c == ':') wide += " \n";
+  }
+  for (const std::string* result : {&hits, &wide}) {
+    run_case({.name = result == &hits ? "200000 hits as JSON" : "200000 hits with white space",
+              .args = {"search", "q", "-k", "200000"},
+              .result = *result,
+              .method = "search",
+              .params = R"({"query":"q","top_k":200000})",
+              .out = hits + "\n",
+              .env = {{"VEXA_OUTPUT", "json"}}});
+  }
   // A fault deep in a large answer is told exactly where it is, and nothing is printed.
   const std::string envelope = R"({"jsonrpc":"2.0","result":)";
   const std::size_t at = hits.find("},{", hits.size() * 3 / 4);

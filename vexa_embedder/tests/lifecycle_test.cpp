@@ -369,6 +369,47 @@ TEST_F(LifecycleTest, StoppingAStoppedServiceSendsNoStopRequest) {
             "vexa_embedder is already stopped\nvexa_embedder stopped successfully\n");
 }
 
+// VEXA_OUTPUT=json: one object each, and no other line on either output (both are the same
+// one here, so that a progress line anywhere would show).
+TEST_F(LifecycleTest, JsonTellsTheOutcomeInOneObject) {
+  struct Case {
+    std::string name;
+    bool start;
+    std::vector<Reply> states;
+    std::string json;
+  };
+  const std::vector<Case> cases{
+      {"started, with the pid",
+       true,
+       {state("starting"), Reply::result(R"({"state":"ok","pid":4242})")},
+       R"({"service":"vexa_embedder","started":true,"pid":4242})"},
+      {"started, the pid unknown",
+       true,
+       {state("running")},
+       R"({"service":"vexa_embedder","started":true})"},
+      {"stopped",
+       false,
+       {state("running"), state("exited")},
+       R"({"service":"vexa_embedder","stopped":true,"already_stopped":false})"},
+      {"already stopped",
+       false,
+       {state("created")},
+       R"({"service":"vexa_embedder","stopped":true,"already_stopped":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    peer.emplace();
+    Captured both;
+    accept_definition();
+    peer->on_method("service.status", c.states);
+    peer->on_method("service.stop", {Reply::result(R"({"cancelled":1,"ok":true})")});
+    vexa_proc_sdk::VexaProcFactory f = factory();
+    const Printer json(*both.out, *both.out, OutputFormat::Json);
+    run(c.start ? start_embedder_service(f, json) : stop_embedder_service(f, json));
+    EXPECT_EQ(both.text(), c.json + "\n");
+  }
+}
+
 TEST_F(LifecycleTest, StopWaitsThirtySeconds) {
   peer->on_method("service.status", {state("running")});
   peer->on_method("service.stop", {Reply::result(R"({"cancelled":0,"ok":true})")});

@@ -101,8 +101,10 @@ awaitable<void> VexaProcFactory::register_service_def(std::string name,
   co_await checked(std::move(call), std::move(wrap));
 }
 
-awaitable<ServiceStatusOutput> VexaProcFactory::restart_service(std::string name, ServiceBuildResult definition,
-                                                 std::uint64_t timeout_secs, ProgressSink out) {
+awaitable<ServiceStatusOutput> VexaProcFactory::restart_service(std::string name,
+                                                                ServiceBuildResult definition,
+                                                                std::uint64_t timeout_secs,
+                                                                ProgressSink out) {
   std::string register_name = name;
   co_await register_service_def(std::move(register_name), std::move(definition));
   WrapError wrap = [name](const openrpc::OpenRpcError& e) {
@@ -114,7 +116,7 @@ awaitable<ServiceStatusOutput> VexaProcFactory::restart_service(std::string name
 }
 
 awaitable<StopOutcome> VexaProcFactory::stop_service(std::string name, std::uint64_t timeout_secs,
-                                              ProgressSink out) {
+                                                     ProgressSink out) {
   WrapError status_wrap = [name](const openrpc::OpenRpcError& e) {
     return Error::service_status(name, e);
   };
@@ -134,8 +136,9 @@ awaitable<StopOutcome> VexaProcFactory::stop_service(std::string name, std::uint
   co_return StopOutcome::Stopped;
 }
 
-awaitable<ServiceStatusOutput> VexaProcFactory::wait_until(std::string name, std::uint64_t timeout_secs,
-                                            WaitGoal goal, ProgressSink out) {
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_until(std::string name,
+                                                           std::uint64_t timeout_secs,
+                                                           WaitGoal goal, ProgressSink out) {
   const steady_clock::time_point deadline = deadline_after(timeout_secs);
   for (;;) {
     if (clock_() > deadline) throw goal.timed_out(name, timeout_secs);
@@ -150,8 +153,9 @@ awaitable<ServiceStatusOutput> VexaProcFactory::wait_until(std::string name, std
   }
 }
 
-awaitable<ServiceStatusOutput> VexaProcFactory::wait_running(std::string name, std::uint64_t timeout_secs,
-                                              ProgressSink out) {
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_running(std::string name,
+                                                             std::uint64_t timeout_secs,
+                                                             ProgressSink out) {
   const WaitGoal goal{
       is_running,
       [](std::string_view n, const ServiceStatusOutput& s) { return started_line(n, s.pid); },
@@ -161,8 +165,9 @@ awaitable<ServiceStatusOutput> VexaProcFactory::wait_running(std::string name, s
   co_return co_await wait_until(std::move(name), timeout_secs, goal, std::move(out));
 }
 
-awaitable<ServiceStatusOutput> VexaProcFactory::wait_exited(std::string name, std::uint64_t timeout_secs,
-                                             ProgressSink out) {
+awaitable<ServiceStatusOutput> VexaProcFactory::wait_exited(std::string name,
+                                                            std::uint64_t timeout_secs,
+                                                            ProgressSink out) {
   const WaitGoal goal{
       is_exited,
       [](std::string_view n, const ServiceStatusOutput&) { return stopped_line(n); },

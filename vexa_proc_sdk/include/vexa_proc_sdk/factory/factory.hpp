@@ -36,19 +36,23 @@ class VexaProcFactory {
                                                     ServiceBuildResult definition);
   // Registers the definition, restarts the service and waits until it runs. Returns the status
   // that showed it running (its pid, where the process manager tells it).
-  boost::asio::awaitable<ServiceStatusOutput> restart_service(std::string name, ServiceBuildResult definition,
-                                               std::uint64_t timeout_secs, ProgressSink out);
+  boost::asio::awaitable<ServiceStatusOutput> restart_service(std::string name,
+                                                              ServiceBuildResult definition,
+                                                              std::uint64_t timeout_secs,
+                                                              ProgressSink out);
   // Stops the service unless it is already stopped, then waits until it has exited.
   boost::asio::awaitable<StopOutcome> stop_service(std::string name, std::uint64_t timeout_secs,
-                                            ProgressSink out);
+                                                   ProgressSink out);
   // Polls the status at once and then every kPollInterval until the service runs; returns that
   // status.
-  boost::asio::awaitable<ServiceStatusOutput> wait_running(std::string name, std::uint64_t timeout_secs,
-                                            ProgressSink out);
+  boost::asio::awaitable<ServiceStatusOutput> wait_running(std::string name,
+                                                           std::uint64_t timeout_secs,
+                                                           ProgressSink out);
   // Polls the status at once and then every kPollInterval until the service has exited; returns
   // that status.
-  boost::asio::awaitable<ServiceStatusOutput> wait_exited(std::string name, std::uint64_t timeout_secs,
-                                           ProgressSink out);
+  boost::asio::awaitable<ServiceStatusOutput> wait_exited(std::string name,
+                                                          std::uint64_t timeout_secs,
+                                                          ProgressSink out);
 
  private:
   // What one wait is waiting for, and what it says on success, failure and expiry.
@@ -58,8 +62,9 @@ class VexaProcFactory {
     return [] { return std::chrono::steady_clock::now(); };
   }
   std::chrono::steady_clock::time_point deadline_after(std::uint64_t timeout_secs) const;
-  boost::asio::awaitable<ServiceStatusOutput> wait_until(std::string name, std::uint64_t timeout_secs,
-                                          WaitGoal goal, ProgressSink out);
+  boost::asio::awaitable<ServiceStatusOutput> wait_until(std::string name,
+                                                         std::uint64_t timeout_secs, WaitGoal goal,
+                                                         ProgressSink out);
   boost::asio::awaitable<ServiceStatusOutput> poll_status(std::string name);
   boost::asio::awaitable<void> pause();
 
