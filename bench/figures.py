@@ -58,8 +58,9 @@ def goals(goals_file):
         ("embed-1m", "wall", 0, 1.1), ("embed-1m", "cpu", 1, 1.3),
         ("search-2m", "wall", 0, 1.5), ("answer-500mb", "wall", 0, 1.5),
     ]
+    goal_list += [("search-200k-json", "wall", 0, 1.5), ("search-200k-json", "cpu", 1, 1.6)]
     goal_list += [(n, "peak RSS", 2, 1.3) for n in
-                  ("search-200k", "embed-1m", "search-2m", "answer-500mb")]
+                  ("search-200k", "search-200k-json", "embed-1m", "search-2m", "answer-500mb")]
     goal_list.append(("health", "wall", 0, 1.2))
     for name, what, index, limit in goal_list:
         against = "answer" if what == "peak RSS" else "floor"
@@ -74,6 +75,20 @@ def goals(goals_file):
         if what != "peak RSS" and measured("bound"):
             shown += "   bound " + "  ".join(f"{p} {v:5.2f}x" for p, v in measured("bound"))
         passed = len(figures) == 2 and all(v <= limit for _, v in figures)
+        print(f"{'PASS' if passed else 'FAIL'}  {text:<46} {shown}")
+    # The JSON of an answer costs no more than its text report: the medians of the two, each
+    # against the floor of its own pairs.
+    for what, index in (("wall", 0), ("cpu", 1), ("peak RSS", 2)):
+        pinnings = [p for p in ("unpinned", "pinned")
+                    if ("vexa", "search-200k-json", p) in seen and ("vexa", "search-200k", p) in seen]
+        text = f"search-200k-json {what} <= search-200k {what}"
+        if not pinnings:
+            print(f"SKIP  {text:<46} not measured")
+            continue
+        pairs = [(p, seen[("vexa", "search-200k-json", p)][index],
+                  seen[("vexa", "search-200k", p)][index]) for p in pinnings]
+        shown = "  ".join(f"{p} {j:5.2f}x vs {t:5.2f}x" for p, j, t in pairs)
+        passed = len(pairs) == 2 and all(j <= t for _, j, t in pairs)
         print(f"{'PASS' if passed else 'FAIL'}  {text:<46} {shown}")
     threads = facts["threads"]
     print(f"{'PASS' if threads[0] == '0' else 'FAIL'}  {'no thread created during any command':<46} "

@@ -68,7 +68,8 @@ stop_serving() {
 }
 
 # One scenario: warm-up pairs of each side first (not counted), then the counted pairs,
-# unpinned and then pinned. The threads that the program creates are counted on one run of
+# unpinned and then pinned. Variables set before the call (VEXA_OUTPUT=json scenario ...) reach
+# every run of it. The threads that the program creates are counted on one run of
 # its own under strace, outside the timed runs.
 scenario() {  # name answer-file warm-up-pairs pairs command-args...
   local name=$1 file=$2 warmup=$3 pairs=$4
@@ -105,11 +106,13 @@ echo "pinned: both sides on processor $cpu (as taskset -c $cpu); wall, cpu and p
 if [ "$quick" = "--quick" ]; then
   scenario health health.json 5 30 health
   scenario search-200k search_200k.json 3 10 search q -k 200000
+  VEXA_OUTPUT=json scenario search-200k-json search_200k.json 3 10 search q -k 200000
   scenario embed-1m embed_1m.json 3 10 embed q
   scenario search-2m search_2m.json 1 5 search q -k 2000000
 else
   scenario health health.json 20 100 health
   scenario search-200k search_200k.json 5 40 search q -k 200000
+  VEXA_OUTPUT=json scenario search-200k-json search_200k.json 5 40 search q -k 200000
   scenario embed-1m embed_1m.json 5 40 embed q
   scenario search-2m search_2m.json 3 30 search q -k 2000000
   scenario answer-500mb search_500mb.json 2 30 search q -k 6300000

@@ -1,5 +1,5 @@
 // The compact JSON of write_compact_json: white space outside strings goes, wherever the text's
-// escapes, quotes and spaces fall against the 16-byte steps of the scan.
+// escapes, quotes and spaces fall against the 64-byte steps of the scan.
 
 #include <vexa_embedder/main/printer.hpp>
 
@@ -33,15 +33,18 @@ TEST(CompactJson, WhiteSpaceGoesOnlyOutsideStrings) {
   EXPECT_EQ(compact("[ ]"), "[]");
 }
 
-TEST(CompactJson, EscapesAtEveryPlaceOfTheScan) {
-  // A string with an escaped quote and an escaped backslash at offset `k`, white space around
-  // it, for every offset within a few steps of 16 bytes.
-  for (std::size_t k = 0; k < 48; ++k) {
-    SCOPED_TRACE(k);
-    const std::string inside = std::string(k, 'a') + "\\\" \\\\" + std::string(k % 5, ' ');
-    const std::string text = std::string(k % 7, ' ') + "[\"" + inside + "\" , \"" + inside + "\"" +
-                             std::string(k, ' ') + "]";
-    EXPECT_EQ(compact(text), "[\"" + inside + "\",\"" + inside + "\"]");
+TEST(CompactJson, StringsAtEveryPlaceOfTheScan) {
+  // Strings with spaces inside, with or without escapes, that start, hold white space and end
+  // at every offset across a few steps of 64 bytes, with white space around them.
+  for (const std::string escapes : {"", "\\\" \\\\"}) {
+    for (std::size_t k = 0; k < 140; ++k) {
+      SCOPED_TRACE(std::to_string(k) + " " + escapes);
+      const std::string inside =
+          std::string(k, 'a') + "  " + escapes + std::string(k % 5, ' ') + "\xC3\xA9";
+      const std::string text = std::string(k % 7, ' ') + "[\"" + inside + "\" ,\n\"" + inside +
+                               "\"" + std::string(k, ' ') + "]";
+      EXPECT_EQ(compact(text), "[\"" + inside + "\",\"" + inside + "\"]");
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "printer.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -16,62 +17,67 @@ bool is_space(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
-#if defined(__SSE2__)
-__m128i load16(const char* p) {
-  __m128i w;
-  std::memcpy(&w, p, sizeof w);
-  return w;
+// Where the text stands between two steps: inside a string or not, and just after a backslash
+// there.
+struct ScanState {
+  bool in_string = false;
+  bool escaped = false;
+};
+
+// Writes out the run of text up to `p` unless it is empty; the next run starts at `next`.
+void end_run(const char*& run, const char* p, const char* next, Output& out) {
+  if (p > run) out.write(std::string_view(run, static_cast<std::size_t>(p - run)));
+  run = next;
 }
 
-// Bit k set where byte k of the 16 from p opens a string or is white space (outside strings,
-// where no byte is above 0x7f, a signed compare tells both).
-unsigned quotes_or_spaces(const char* p) {
-  const __m128i w = load16(p);
-  const __m128i hits =
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')), _mm_cmplt_epi8(w, _mm_set1_epi8(0x21)));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-
-// Bit k set where byte k of the 16 from p is a quote or a backslash.
-unsigned quotes_or_slashes(const char* p) {
-  const __m128i w = load16(p);
-  const __m128i hits =
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')), _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
-
-// The first byte at or after p, outside a string, that opens a string or is white space; `end`
-// when there is none.
-const char* next_quote_or_space(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (; end - p >= 16; p += 16) {
-    if (const unsigned mask = quotes_or_spaces(p)) return p + __builtin_ctz(mask);
-  }
-#endif
-  while (p < end && *p != '"' && !is_space(*p)) ++p;
-  return p;
-}
-
-// Past the closing quote of the string whose characters start at p.
-const char* past_string(const char* p, const char* end) {
-  for (;;) {
-#if defined(__SSE2__)
-    while (end - p >= 16) {
-      const unsigned mask = quotes_or_slashes(p);
-      if (mask != 0) {
-        p += __builtin_ctz(mask);
-        break;
+// One byte at a time: the bytes [p, last) with the state carried in and out.
+void scan_bytes(const char* p, const char* last, ScanState& state, const char*& run, Output& out) {
+  for (; p < last; ++p) {
+    const char c = *p;
+    if (state.in_string) {
+      if (state.escaped) {
+        state.escaped = false;
+      } else if (c == '\\') {
+        state.escaped = true;
+      } else if (c == '"') {
+        state.in_string = false;
       }
-      p += 16;
+    } else if (c == '"') {
+      state.in_string = true;
+    } else if (is_space(c)) {
+      end_run(run, p, p + 1, out);
     }
-#endif
-    while (p < end && *p != '"' && *p != '\\') ++p;
-    if (p >= end) return end;
-    if (*p == '"') return p + 1;
-    p += 2;  // the backslash and the character it escapes
   }
 }
+
+#if defined(__SSE2__)
+// Bit k set where byte k of the 64 from p is `c`, or, with `c` 0, where it is below 0x21 (white
+// space outside strings; a byte above 0x7f, inside one, reads as negative and is set too, which
+// only strings hold).
+template <char C>
+std::uint64_t bits64(const char* p) {
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    __m128i w;
+    std::memcpy(&w, p + 16 * i, sizeof w);
+    const __m128i hits =
+        C == 0 ? _mm_cmplt_epi8(w, _mm_set1_epi8(0x21)) : _mm_cmpeq_epi8(w, _mm_set1_epi8(C));
+    bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits))) << (16 * i);
+  }
+  return bits;
+}
+
+// Bit k set where an odd number of the bits 0..k of `x` are set.
+std::uint64_t prefix_xor(std::uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -79,16 +85,26 @@ void write_compact_json(std::string_view text, Output& out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const char* run = p;
-  while ((p = next_quote_or_space(p, end)) < end) {
-    if (*p == '"') {
-      p = past_string(p + 1, end);
+  ScanState state;
+#if defined(__SSE2__)
+  // 64 bytes a step: where the step holds no backslash, the bytes inside strings follow from
+  // its quotes alone, and the white space outside them from that in a few operations.
+  for (; end - p >= 64; p += 64) {
+    if (state.escaped || bits64<'\\'>(p) != 0) {
+      scan_bytes(p, p + 64, state, run, out);
       continue;
     }
-    out.write(std::string_view(run, static_cast<std::size_t>(p - run)));
-    while (p < end && is_space(*p)) ++p;
-    run = p;
+    std::uint64_t inside = prefix_xor(bits64<'"'>(p));
+    if (state.in_string) inside = ~inside;
+    state.in_string = (inside >> 63) != 0;
+    for (std::uint64_t spaces = bits64<0>(p) & ~inside; spaces != 0; spaces &= spaces - 1) {
+      const char* at = p + __builtin_ctzll(spaces);
+      end_run(run, at, at + 1, out);
+    }
   }
-  out.write(std::string_view(run, static_cast<std::size_t>(end - run)));
+#endif
+  scan_bytes(p, end, state, run, out);
+  end_run(run, end, end, out);
 }
 
 void Printer::json_line(std::string_view text) const {
