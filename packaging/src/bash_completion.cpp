@@ -12,7 +12,8 @@ namespace vexa_packaging {
 namespace {
 
 constexpr std::string_view kScript = R"BASH(
-# The namespaces of the running service, one a line; nothing, quickly, without one.
+# The namespaces of the running service, one a line with a backslash written as two and a line
+# feed as a backslash and "n"; nothing, quickly, without one.
 # $1: the program as typed, $2: the server socket given on the line or empty.
 _vexa_embedder_namespaces() {
   local program=$1 server=$2
@@ -22,7 +23,7 @@ _vexa_embedder_namespaces() {
   [[ -n $server ]] && cmd+=(--server "$server")
   cmd+=(@NS_LIST@)
   if command -v timeout >/dev/null 2>&1; then cmd=(timeout @SHELL_TIMEOUT@ "${cmd[@]}"); fi
-  @RPC_TIMEOUT@ "${cmd[@]}" 2>/dev/null </dev/null | sed -n @NAMES_SED@
+  @ENVIRONMENT@ "${cmd[@]}" 2>/dev/null </dev/null | LC_ALL=C awk -- @NAMES@
 }
 
 # $1 as bash reads it, without expanding anything: backslashes, '...', "..." and $'...' are
@@ -144,10 +145,12 @@ _vexa_embedder() {
         name=$head$name
         COMPREPLY+=("${name:from}")
       done < <(compgen -f -- "$value") ;;
-    namespaces)
+    namespaces | undashed-namespaces)
       _vexa_embedder_dequote "${COMP_WORDS[0]}"
       while IFS= read -r name; do
-        [[ -n $name && $name == "$value"* ]] || continue
+        printf -v name '%b' "$name"
+        [[ $name == "$value"* ]] || continue
+        [[ ${answer[0]} == undashed-* && $name == -* ]] && continue
         name=$head$name
         _vexa_embedder_requote "$quote" "${name:from}"
         COMPREPLY+=("$_vexa_embedder_text")

@@ -19,7 +19,9 @@ function __vexa_embedder_namespaces
     test -n "$argv[2]"; and set -a cmd --server (string replace -r '^~/' "$HOME/" -- $argv[2])
     set -a cmd @NS_LIST@
     command -q timeout; and set cmd timeout @SHELL_TIMEOUT@ $cmd
-    env @RPC_TIMEOUT@ $cmd 2>/dev/null </dev/null | sed -n @NAMES_SED@
+    # fish takes each line as a candidate and what follows a tab as its description: the names
+    # come as they are, without those that hold a line feed, a tab or another control character.
+    env @ENVIRONMENT@ $cmd 2>/dev/null </dev/null | env LC_ALL=C awk -v plain=1 -- @NAMES@
 end
 
 # The candidates at the cursor.
@@ -41,11 +43,12 @@ function __vexa_embedder_complete
             for path in (__fish_complete_path "$value")
                 printf '%s\n' "$head$path"
             end
-        case namespaces
+        case namespaces undashed-namespaces
             for name in (__vexa_embedder_namespaces "$program" "$server")
-                # fish reads what follows a tab as the candidate's description, so a name
-                # holding a tab cannot be offered whole.
-                string match -q -- "*"\t"*" "$name"; or printf '%s\n' "$head$name"
+                # A name that starts with "-" would be read as options in a word of its own.
+                test "$answer[1]" = undashed-namespaces; and string match -q -- "-*" "$name"
+                and continue
+                printf '%s\n' "$head$name"
             end
     end
 end

@@ -78,6 +78,7 @@ function is_option(w) { return length(w) > 1 && substr(w, 1, 1) == "-" && substr
 function is_value(kind, w) { return kind == "integer" && w ~ /^-[0-9]/ }
 function take_value(kind, w) { if (kind == "server") server = w }
 function take_option(w,   at, j, kind, rest) {
+  if (level == "" && w in lifecycle) lifecycle_given = 1
   if (substr(w, 1, 2) == "--") {
     at = index(w, "=")
     kind = kind_of[level, at ? substr(w, 1, at - 1) : w]
@@ -107,17 +108,24 @@ function answer(what, head,   i, name) {
     for (i = 1; i <= commands; i++) { name = listed[i]; print name T about_of[name] }
   } else if (what == "options") {
     for (i = 1; i <= options_of[level]; i++) {
-      name = spelling_of[level, i]; print name T about_of[level, name]
+      name = spelling_of[level, i]
+      if (!(lifecycle_given && level == "" && name in lifecycle)) print name T about_of[level, name]
     }
   }
   exit
+}
+# The namespaces that may stand in the word at the cursor: a name that starts with "-" only
+# where the parser cannot take it for an option, glued to its option ("--namespace=-x") or
+# after "--".
+function answer_namespaces(head) {
+  answer(head != "" || trailing ? "namespaces" : "undashed-namespaces", head)
 }
 # The value being typed in the word at the cursor, w, after head: a server socket may carry the
 # program's "unix://" prefix, which is no part of the file's name.
 function answer_value(kind, head) {
   if (kind == "server" && substr(w, length(head) + 1, 7) == "unix://") head = head "unix://"
   if (kind == "server") answer("files", head)
-  if (kind == "namespace") answer("namespaces", head)
+  if (kind == "namespace") answer_namespaces(head)
   answer("none", "")
 }
 # The word at the cursor, w, when it starts with "-" and no "--" came before.
@@ -165,7 +173,7 @@ BEGIN {
   }
   if (!trailing && substr(w, 1, 1) == "-") answer_option()
   if (level == "") answer(trailing ? "none" : "commands", "")
-  if (positionals + 1 == namespace_word[level]) answer("namespaces", "")
+  if (positionals + 1 == namespace_word[level]) answer_namespaces("")
   answer("none", "")
 }
 )AWK";
@@ -185,6 +193,10 @@ std::string line_rule_program() {
          awk_string(g::kHelpCommandHelp) + ")\n";
   out += "  # The word of a subcommand that names a namespace of the running service.\n";
   out += "  namespace_word[\"" + std::string(kNamespaceDelete.name) + "\"] = 1\n";
+  out += "  # The lifecycle flags: once one is given, the others do nothing (the first runs).\n";
+  for (const auto& option : g::kProgramOnlyOptions) {
+    out += "  lifecycle[\"--" + std::string(option.long_name) + "\"] = 1\n";
+  }
   out += "  # The options of each level (\"\" before the subcommand): what their value is.\n";
   add_level(out, "", g::kProgramOnlyOptions);
   for (const auto& command : g::kSubcommands) add_level(out, command.name, command.options);

@@ -2,6 +2,7 @@
 // The keys of the completion scripts' templates, each filled in the same way.
 
 #include <vexa_embedder/main/command_line/grammar.hpp>
+#include <vexa_embedder/main/output_format.hpp>
 #include "line_rule.hpp"
 #include "namespace_listing.hpp"
 #include "shell_words.hpp"
@@ -12,14 +13,16 @@
 namespace vexa_packaging {
 
 // `script` with @PROGRAM@, @RULE@ (the line rule, single-quoted), @NS_LIST@, @SHELL_TIMEOUT@,
-// @RPC_TIMEOUT@ ("VEXA_RPC_TIMEOUT=1") and @NAMES_SED@ (the sed program, single-quoted) filled.
+// @ENVIRONMENT@ ("VEXA_RPC_TIMEOUT=1 VEXA_OUTPUT=json") and @NAMES@ (the awk program that reads
+// the names, single-quoted) filled.
 inline std::string filled_script(std::string_view script) {
   std::string out(script);
   replace(out, "@NS_LIST@", kNamespaceList.name);
   replace(out, "@SHELL_TIMEOUT@", kShellTimeoutSeconds);
-  replace(out, "@RPC_TIMEOUT@",
-          std::string(kRpcTimeoutVariable) + "=" + std::string(kRpcTimeoutSeconds));
-  replace(out, "@NAMES_SED@", single_quoted(kNamespaceNamesSed));
+  replace(out, "@ENVIRONMENT@",
+          std::string(kRpcTimeoutVariable) + "=" + std::string(kRpcTimeoutSeconds) + " " +
+              vexa_cli::kOutputVariable + "=" + std::string(vexa_cli::kJsonOutput));
+  replace(out, "@NAMES@", single_quoted(kNamespaceNamesAwk.substr(1)));
   replace(out, "@PROGRAM@", vexa_cli::grammar::kProgramName);
   replace(out, "@RULE@", single_quoted(line_rule_program()));
   return out;

@@ -26,7 +26,12 @@ _vexa_embedder_namespaces() {
   [[ -n $server ]] && cmd+=(--server $server)
   cmd+=(@NS_LIST@)
   (( $+commands[timeout] )) && cmd=(timeout @SHELL_TIMEOUT@ $cmd)
-  names=(${(f)"$(@RPC_TIMEOUT@ $cmd 2>/dev/null </dev/null | sed -n @NAMES_SED@)"})
+  # One a line, a backslash written as two and a line feed as a backslash and "n": (g::) undoes
+  # both.
+  names=(${(f)"$(@ENVIRONMENT@ $cmd 2>/dev/null </dev/null | LC_ALL=C awk -- @NAMES@)"})
+  names=("${(@g::)names}")
+  # $3: "undashed": no name that starts with "-", which would be read as options.
+  [[ $3 == undashed ]] && names=(${names:#-*})
   compadd -a names
 }
 
@@ -43,9 +48,9 @@ _vexa_embedder() {
     files)
       [[ -n $head ]] && compset -P "${(b)head}"
       _files ;;
-    namespaces)
+    namespaces | undashed-namespaces)
       [[ -n $head ]] && compset -P "${(b)head}"
-      _vexa_embedder_namespaces "${(Q)words[1]}" "$server" ;;
+      _vexa_embedder_namespaces "${(Q)words[1]}" "$server" "${answer[1]%%-*}" ;;
     *) return 1 ;;
   esac
 }

@@ -35,6 +35,7 @@ done
 [ -S "$sock" ] || { cat "$tmp/server.log" >&2; echo "FAIL: the stand-in service did not start" >&2; exit 1; }
 "$bin" -s "$sock" ns-create demo >/dev/null || fail "ns-create demo"
 "$bin" -s "$sock" ns-create a.b-c_d >/dev/null || fail "ns-create a.b-c_d"
+"$bin" -s "$sock" ns-create -- -dash >/dev/null || fail "ns-create -- -dash"
 namespaces=$("$bin" -s "$sock" ns-list) || fail "ns-list"
 
 # Waits until SOCKET exists; fails naming WHAT when it does not appear within five seconds.
@@ -57,8 +58,9 @@ wait_for_socket "$silent" "the silent service"
 # A service whose namespaces have names that must be quoted on a command line (the stand-in
 # refuses such names).
 peer=$tmp/peer.sock
-tab_name=$'tab\there'
-perl "$here/namespace_peer.pl" "$peer" "my docs" alpha 'cost$5' "odd (x)" "$tab_name" &
+tab_name=$'tab\there' line_name=$'two\nlines'
+perl "$here/namespace_peer.pl" "$peer" "my docs" alpha 'cost$5' "odd (x)" "$tab_name" "$line_name" \
+  -dash &
 pids+=($!)
 wait_for_socket "$peer" "the namespace peer"
 
@@ -97,11 +99,13 @@ grep -q '^  default (' <<<"$namespaces" || names=$(lines demo a.b-c_d)
 mkdir "$tmp/files"
 touch "$tmp/files/one.sock" "$tmp/files/two.sock"
 
-# A program that prints names the stand-in refuses: spaces and parentheses, read from the right.
+# A program that prints, when asked for JSON, names the stand-in refuses: spaces and
+# parentheses, a duplicate "name" (the last counts), escapes and entries without a string name.
 mkdir "$tmp/fake"
 cat >"$tmp/fake/vexa_embedder" <<'FAKE'
 #!/bin/sh
-printf 'Namespaces:\n  two words (x) (3 docs, 9378 bytes)\n  (odd) (1 docs, 2 bytes) (0 docs, 0 bytes)\n'
+[ "$VEXA_OUTPUT" = json ] || { echo "Namespaces:"; echo "  text (1 docs, 2 bytes)"; exit; }
+printf '%s\n' '{"namespaces":[{"name":"two words (x)","doc_count":3},{"name":"no","name":"(odd) (1 docs, 2 bytes)"},{"name":"caf\u00e9 \"q\" \\"},{"name":7},{"doc_count":1},"bare"]}'
 FAKE
 chmod +x "$tmp/fake/vexa_embedder"
 
@@ -123,13 +127,24 @@ check "$(lines "$tmp/files/one.sock" "$tmp/files/two.sock")" "$bin" -s "$tmp/fil
 check "$(lines "$tmp/files/two.sock")" "$bin" --server = "$tmp/files/t"
 check "$names" "$bin" -s "$sock" -n ""
 check "$(lines demo)" "$bin" -s "$sock" --namespace dem
-check "$(lines 'two\ words\ \(x\)' '\(odd\)\ \(1\ docs\,\ 2\ bytes\)')" "$tmp/fake/vexa_embedder" -n ""
+check "$(lines 'two\ words\ \(x\)' '\(odd\)\ \(1\ docs\,\ 2\ bytes\)' 'café\ \"q\"\ \\')" \
+  "$tmp/fake/vexa_embedder" -n ""
 check "$names" "$bin" --server = "$sock" search q -n ""
 check "$names" "$bin" -s "$sock" ns-delete ""
-check "$names" "$bin" "-s$sock" count --namespace = ""
+# Glued to its option, a name that starts with "-" may stand too.
+check "$(lines -dash $names)" "$bin" "-s$sock" count --namespace = ""
 check "" "$bin" -s "$sock" ns-delete demo ""
 check "" "$bin" -s "$sock" search -k ""
 check "" "$bin" -s "$sock" -n demo add ""
+# A name that starts with "-" only where the parser takes it: glued to its option, after "--".
+check "" "$bin" -s "$sock" -n -
+check "-dash" "$bin" -s "$sock" --namespace = -
+check "-n-dash" "$bin" -s "$sock" -n-
+check "-dash" "$bin" -s "$sock" ns-delete -- -
+# --start and --stop only while neither is given.
+check "$(lines --start --stop)" "$bin" --st
+check "" "$bin" --start --st
+check "$(lines -s --server -n --namespace -h --help)" "$bin" --stop -
 
 # Without a service, and with one that never answers: nothing, and no hang. The completion
 # itself limits the wait to a few seconds; only a hang reaches this bound.
@@ -157,7 +172,12 @@ if command -v zsh >/dev/null 2>&1; then
     fi
   }
   p="$bin -s $peer"
-  bash_check "$(lines "\$'tab\\there'" alpha 'cost\$5' 'my\ docs' 'odd\ \(x\)')" "$p -n "
+  peer_replies=$(lines "\$'tab\\there'" "\$'two\\nlines'" alpha 'cost\$5' 'my\ docs' 'odd\ \(x\)')
+  bash_check "$peer_replies" "$p -n "
+  bash_check "\$'two\\nlines'" "$p -n tw" "$p -n \$'two\\nlines' "
+  bash_check "" "$p -n -"
+  bash_check -dash "$p --namespace=-" "$p --namespace=-dash "
+  bash_check "" "$p --start --st"
   bash_check 'my\ docs' "$p -n my\\ " "$p -n my\\ docs "
   bash_check 'my docs' "$p -n 'my" "$p -n 'my docs' "
   bash_check 'my docs' "$p -n \"my d" "$p -n \"my docs\" "
@@ -169,8 +189,7 @@ if command -v zsh >/dev/null 2>&1; then
   bash_check 'cost\$5' "$p --namespace=co" "$p --namespace=cost\\\$5 "
   # Options after the subcommand, and the one word a subcommand takes.
   bash_check alpha "$bin ns-delete -s $peer al" "$bin ns-delete -s $peer alpha "
-  bash_check "$(lines "\$'tab\\there'" alpha 'cost\$5' 'my\ docs' 'odd\ \(x\)')" \
-    "$bin ns-delete -n alpha -s $peer "
+  bash_check "$peer_replies" "$bin ns-delete -n alpha -s $peer "
   bash_check "" "$p ns-delete alpha "
   bash_check "" "$p help search "
   bash_check search "$bin -n alpha se" "$bin -n alpha search "
@@ -199,11 +218,18 @@ if command -v zsh >/dev/null 2>&1; then
   zsh_check "$(lines corpus-download corpus-load corpus-stats count)" "$bin help co"
   zsh_check "$zsh_names" "$bin -s $sock -n "
   zsh_check "$zsh_names" "$bin --server=$sock ns-delete "
-  zsh_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)')" "$tmp/fake/vexa_embedder -n "
+  zsh_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)' 'café "q" \')" "$tmp/fake/vexa_embedder -n "
   started=$(date +%s)
   # Quoted and escaped prefixes, options after the subcommand, one word only.
-  peer_names=$(lines "my docs" alpha 'cost$5' "odd (x)" "$tab_name")
+  peer_names=$(lines "my docs" alpha 'cost$5' "odd (x)" "$tab_name" "two<NL>lines")
   zsh_check "$peer_names" "$bin -s $peer -n "
+  zsh_check "two<NL>lines" "$bin -s $peer -n tw"
+  zsh_check "" "$bin -s $peer -n -"
+  zsh_check -dash "$bin -s $peer --namespace=-"
+  zsh_check "$(lines -dash "$tab_name" "two<NL>lines" "my docs" alpha 'cost$5' "odd (x)")" \
+    "$bin -s $peer ns-delete -- "
+  zsh_check "" "$bin --start --st"
+  zsh_check "$(lines --help --namespace --server -h -n -s)" "$bin --stop -"
   zsh_check "my docs" "$bin -s $peer -n my\\ "
   zsh_check "my docs" "$bin -s $peer -n 'my"
   zsh_check "my docs" "$bin -s $peer -n \"my d"
@@ -244,8 +270,9 @@ if command -v fish >/dev/null 2>&1; then
   fish_check "$fish_names" "vexa_embedder --server=$sock ns-delete "
   fish_check "$(lines --top-k)" "vexa_embedder search q --to"
   started=$(date +%s)
-  # Quoted and escaped prefixes, options after the subcommand, one word only. fish reads what
-  # follows a tab in a candidate as its description, so the name with a tab is not offered.
+  # Quoted and escaped prefixes, options after the subcommand, one word only. fish takes each
+  # line as a candidate and what follows a tab as its description, so the names with a tab and
+  # with a line feed are not offered; nor is "-dash" in a word of its own.
   fish_peer_names=$(lines "my docs" alpha 'cost$5' "odd (x)")
   fish_check "$fish_peer_names" "vexa_embedder -s $peer -n "
   fish_check "my docs" "vexa_embedder -s $peer -n my\\ "
@@ -254,6 +281,14 @@ if command -v fish >/dev/null 2>&1; then
   fish_check 'cost$5' "vexa_embedder -s $peer -n cost\\\$"
   fish_check "odd (x)" "vexa_embedder -s $peer -n odd\\ \\("
   fish_check "" "vexa_embedder -s $peer -n ta"
+  fish_check "" "vexa_embedder -s $peer -n tw"
+  fish_check "" "vexa_embedder -s $peer -n -"
+  fish_check "--namespace=-dash" "vexa_embedder -s $peer --namespace=-"
+  fish_check "-dash" "vexa_embedder -s $peer ns-delete -- -"
+  fish_check "$(lines --help --namespace --server)" "vexa_embedder --start --"
+  fish_check "$(lines --help --namespace --server -h -n -s)" "vexa_embedder --stop -"
+  fish_check "$(lines 'two words (x)' '(odd) (1 docs, 2 bytes)' 'café "q" \')" \
+    "$tmp/fake/vexa_embedder -n "
   fish_check '--namespace=cost$5' "vexa_embedder -s $peer --namespace=co"
   fish_check "$fish_peer_names" "vexa_embedder ns-delete -n alpha -s $peer "
   fish_check alpha "vexa_embedder ns-delete -s $peer al"

@@ -13,6 +13,7 @@ sub json_string {
   my ($text) = @_;
   $text =~ s/(["\\])/\\$1/g;
   $text =~ s/\t/\\t/g;
+  $text =~ s/\n/\\n/g;
   return "\"$text\"";
 }
 my $list = join(",", map { "{\"name\":" . json_string($_) . ",\"doc_count\":1,\"storage_bytes\":2}" } @names);

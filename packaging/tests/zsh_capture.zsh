@@ -5,9 +5,10 @@ zmodload zsh/zpty || exit 2
 zpty z zsh -f -i
 zpty -w z "fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D"
 zpty -w z 'PROMPT= ; RPROMPT= ; unsetopt zle_bracketed_paste 2>/dev/null'
-# Each candidate on a line of its own after a marker, instead of a menu; the markers are
-# spelt in two pieces so that the echo of these lines does not hold them.
-zpty -w z 'compadd() { local -a __hits; builtin compadd -O __hits "$@"; local h; for h in $__hits; do print -r -- "HIT""=$h" >/dev/tty; done; builtin compadd "$@" }'
+# Each candidate on a line of its own after a marker, instead of a menu, a line feed in it
+# shown as <NL>; the markers are spelt in two pieces so that the echo of these lines does not
+# hold them.
+zpty -w z 'compadd() { local -a __hits; builtin compadd -O __hits "$@"; local h nl=$'"'"'\n'"'"'; for h in $__hits; do print -r -- "HIT""=${h//$nl/<NL>}" >/dev/tty; done; builtin compadd "$@" }'
 zpty -w z 'comppostfuncs=( __done ); __done() { print -r -- "END""-OF-COMPLETION" >/dev/tty; exit }'
 zpty -w z "${2}"$'\t'
 out=
