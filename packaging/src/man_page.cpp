@@ -5,6 +5,7 @@
 #include <vexa_embedder/main/command_line/grammar.hpp>
 #include <vexa_embedder/main/dispatch.hpp>
 #include <vexa_embedder/main/lifecycle/embedder_sockets.hpp>
+#include <vexa_embedder/main/output_format.hpp>
 #include <vexa_embedder/main/rpc_timeout.hpp>
 #include <vexa_proc_sdk/paths/socket_paths.hpp>
 #include "documents.hpp"
@@ -116,6 +117,37 @@ void option_entry(std::string& out, const g::OptionSpec& option, std::string_vie
   out += "\n";
 }
 
+// "[\fICOMMAND\fR]...": the words of `help`, as its help screen shows them.
+std::string help_arguments() {
+  std::string_view words = g::kHelpCommandArguments;
+  const auto open = words.find('['), close = words.find(']');
+  return roff(words.substr(0, open + 1)) + italic(words.substr(open + 1, close - open - 1)) +
+         roff(words.substr(close));
+}
+
+// The ENVIRONMENT entry of VEXA_OUTPUT.
+void output_variable(std::string& out) {
+  const std::string text(vexa_cli::kTextOutput), json(vexa_cli::kJsonOutput);
+  const std::string variable(vexa_cli::kOutputVariable);
+  out += ".TP\n.B " + variable + "\nThe form of the answers. Unset, empty or " + bold(text) +
+         ": the reports. " + bold(json) +
+         ": each command prints the result of the service's answer as compact JSON on one line: "
+         "strings and numbers as the service wrote them, the white space outside strings "
+         "left out. The answer is checked as for the reports, and fails in the same way. Then "
+         "standard output holds JSON only: the progress lines of " +
+         bold("corpus-download") + ", " + bold("corpus-load") + " and " + bold("benchmark") +
+         ", the question of " + bold("clear") + " and its \"" +
+         roff(vexa_cli::reports::kCancelled.substr(0, vexa_cli::reports::kCancelled.size() - 1)) +
+         "\" go to standard error. " + bold("--start") + " and " + bold("--stop") +
+         " print one object each, with the service, " + bold("started") + " or " + bold("stopped") +
+         " and the pid where the process manager tells it (" + bold("--stop") + " also tells " +
+         bold("already_stopped") +
+         "). The help screens keep "
+         "their text. Any other value fails with \"Error: invalid " +
+         variable + " '" + italic("value") + "': expected " + text + " or " + json +
+         "\" and status 1 before anything is sent.\n";
+}
+
 // The question `clear` asks before it sends anything.
 void clear_prompt(std::string& out) {
   static_assert(g::kSubcommands[7].name == "clear");
@@ -156,14 +188,20 @@ std::string man_page(std::string_view version, std::string_view date) {
   out += ".TH VEXA_EMBEDDER 1 \"" + roff(date) + "\" \"" + roff(program) + " " + roff(version) +
          "\" \"User Commands\"\n";
 
-  out += ".SH NAME\n" + roff(program) + " \\- " + roff(g::kAbout) + "\n";
+  // whatis shows the line after the name's dash: the description's own " - " would be a
+  // second one, so the line holds what follows it.
+  std::string_view summary = g::kAbout;
+  if (const auto dash = summary.find(" - "); dash != std::string_view::npos) {
+    summary.remove_prefix(dash + 3);
+  }
+  out += ".SH NAME\n" + roff(program) + " \\- " + roff(summary) + "\n";
 
   out += ".SH SYNOPSIS\n";
   out += bold(program) + " [" + italic("OPTIONS") + "] [" + italic("COMMAND") + "]\n.br\n";
-  out += bold(program) + " " + bold(g::kHelpCommandName) + " [" + italic("COMMAND") + "]\n";
+  out += bold(program) + " " + bold(g::kHelpCommandName) + " " + help_arguments() + "\n";
   out += ".PP\n" + italic("COMMAND") + " after " + bold(g::kHelpCommandName) +
          " is one subcommand name or " + bold(g::kHelpCommandName) +
-         " itself; a second word is a usage error.\n";
+         " itself. No command has subcommands, so a second word is a usage error (status 2).\n";
 
   out += ".SH DESCRIPTION\n";
   out += bold(program) +
@@ -187,7 +225,7 @@ std::string man_page(std::string_view version, std::string_view date) {
 
   out += ".SH COMMANDS\n";
   for (const g::CommandSpec& command : g::kSubcommands) command_entry(out, command);
-  out += ".TP\n" + bold(g::kHelpCommandName) + " [" + italic("COMMAND") + "]\n" +
+  out += ".TP\n" + bold(g::kHelpCommandName) + " " + help_arguments() + "\n" +
          roff(g::kHelpCommandHelp) + ".\n";
 
   out += ".SH OPTIONS\n";
@@ -195,7 +233,15 @@ std::string man_page(std::string_view version, std::string_view date) {
     option_entry(out, option, "Accepted only before the command.");
   }
   for (const g::OptionSpec& option : g::kGlobalOptions) {
-    option_entry(out, option, "Accepted before or after the command.");
+    std::string note = "Accepted before or after the command.";
+    if (&option == &g::kGlobalOptions[0]) {
+      static_assert(g::kGlobalOptions[0].long_name == "server");
+      note += " The path may be written with the prefix " + std::string(vexa_cli::kUnixPrefix) +
+              ", which is dropped (" + std::string(vexa_cli::kUnixPrefix) +
+              "/run/vexa/rpc.sock is /run/vexa/rpc.sock); any other text, a URL too, is a path "
+              "as given.";
+    }
+    option_entry(out, option, note);
   }
   option_entry(out, g::kHelp, "Also accepted after the command, for that command's help.");
 
@@ -218,7 +264,8 @@ std::string man_page(std::string_view version, std::string_view date) {
          "manager, the check that the service's socket accepts a connection included: "
          "connecting, sending and reading the whole answer. A call that takes longer fails "
          "with \"Error: Timeout: no answer from " +
-         italic("socket") + " within " + italic("value") + "s\" and status 1. With " +
+         italic("socket") + " within " + italic("limit") + "\" and status 1, " + italic("limit") +
+         " being the value followed by " + bold("s") + " (" + bold("0.5s") + "). With " +
          bold("--start") + " and " + bold("--stop") +
          " it bounds each status poll of their waits (60 and 30 seconds). "
          "Unset, empty or 0: no limit, and a call whose peer never answers waits for ever, "
@@ -228,6 +275,8 @@ std::string man_page(std::string_view version, std::string_view date) {
          " '" + italic("value") +
          "': expected a number of seconds\" and status 1 before anything is sent, also for " +
          bold("--start") + " and " + bold("--stop") + ".\n";
+
+  output_variable(out);
 
   out += ".SH FILES\n";
   default_sockets(out);

@@ -37,8 +37,16 @@ run() {
   cat "$tmp/err"
 }
 
+# whatis shows the NAME line: one dash, between the name and what it does.
+whatis_line=$(lexgrog "$page" 2>&1)
+[ "$(grep -o ' - ' <<<"$whatis_line" | wc -l)" -eq 1 ] || fail "whatis shows [$whatis_line]"
+
 # Without a command.
 says "$(run 1 "$bin")"
+
+# `help` takes what its own usage line shows.
+usage=$(run 0 "$bin" help help >/dev/null; sed -n 's/^Usage: //p' "$tmp/out")
+[ -n "$usage" ] && grep -qF -- "$usage" <<<"$text" || fail "the page does not show [$usage]"
 
 # A usage error: "error: ...", status 2, also for a second word after `help`.
 err=$(run 2 "$bin" help search add)
@@ -53,6 +61,17 @@ says "Failed to start vexa_embedder: message"
 err=$(VEXA_PROC_SOCKET=$tmp/absent.sock run 1 "$bin" --stop health)
 [[ $err == "Failed to stop vexa_embedder: "* ]] || fail "--stop health printed [$err]"
 says "Failed to stop vexa_embedder: message"
+
+# The "unix://" form of --server names the same path.
+err=$(run 1 "$bin" -s "unix://$tmp/absent.sock" health)
+[[ $err == *"to $tmp/absent.sock: "* ]] || fail "-s unix://... printed [$err]"
+grep -qF "prefix unix://, which is dropped" <<<"$text" || fail "the page does not name unix://"
+
+# VEXA_OUTPUT: a bad value fails as a bad VEXA_RPC_TIMEOUT does.
+for value in xml JSON " json"; do
+  err=$(VEXA_OUTPUT=$value run 1 "$bin" -s "$tmp/absent.sock" health)
+  says "${err//"'$value'"/"'value'"}"
+done
 
 # VEXA_RPC_TIMEOUT: a bad value, for a command and for --start, before anything is sent.
 for value in -1 1e3 .5 " 2" abc; do
@@ -72,8 +91,8 @@ for _ in $(seq 1 200); do
 done
 err=$(VEXA_RPC_TIMEOUT=0.2 run 1 "$bin" -s "$tmp/silent.sock" health)
 err=${err//"$tmp/silent.sock"/socket}
-# The page writes the value as a placeholder in italics, followed by the "s" of seconds.
-says "${err//0.2s/values}"
+# The page writes the limit as a placeholder in italics.
+says "${err//0.2s/limit}"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "the man page renders cleanly and says what the program does"

@@ -71,8 +71,7 @@ awaitable<void> run_command(const Commands& command, VexaEmbedderClient& client,
 }  // namespace
 
 std::string_view socket_path(std::string_view server) {
-  constexpr std::string_view kPrefix = "unix://";
-  if (server.starts_with(kPrefix)) server.remove_prefix(kPrefix.size());
+  if (server.starts_with(kUnixPrefix)) server.remove_prefix(kUnixPrefix.size());
   return server;
 }
 

@@ -24,6 +24,9 @@ boost::asio::awaitable<int> dispatch(Cli cli, Output& out, Output& err,
                                      std::optional<std::string> rpc_timeout,
                                      std::optional<std::string> output);
 
+// The prefix that --server may carry before a socket's path.
+inline constexpr std::string_view kUnixPrefix = "unix://";
+
 // The server text without a leading "unix://"; any other text is a filesystem path as given.
 std::string_view socket_path(std::string_view server);
 

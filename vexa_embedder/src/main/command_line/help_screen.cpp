@@ -85,7 +85,8 @@ std::string full_usage(const CommandSpec* command, std::string_view bin) {
 }
 
 std::string help_command_usage(std::string_view bin) {
-  return std::string{bin} + " " + std::string{grammar::kHelpCommandName} + " [COMMAND]...";
+  return std::string{bin} + " " + std::string{grammar::kHelpCommandName} + " " +
+         std::string{grammar::kHelpCommandArguments};
 }
 
 std::string focused_usage(const CommandSpec* command, std::string_view bin,
@@ -144,7 +145,9 @@ std::string render_help(const CommandSpec* command, std::string_view bin,
 std::string render_help_command_help(std::string_view bin) {
   std::string out{grammar::kHelpCommandHelp};
   out += "\n\nUsage: " + help_command_usage(bin) + "\n";
-  append_block(out, "Arguments", {{"[COMMAND]...", "Print help for the subcommand(s)"}});
+  append_block(out, "Arguments",
+               {{std::string{grammar::kHelpCommandArguments},
+                 std::string{grammar::kHelpCommandArgumentsHelp}}});
   return out;
 }
 

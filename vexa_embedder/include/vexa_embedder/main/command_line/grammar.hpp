@@ -96,5 +96,8 @@ inline constexpr std::array<CommandSpec, 16> kSubcommands{{
 inline constexpr std::string_view kHelpCommandName = "help";
 inline constexpr std::string_view kHelpCommandHelp =
     "Print this message or the help of the given subcommand(s)";
+// The words `help` takes, as its usage line and help screen show them.
+inline constexpr std::string_view kHelpCommandArguments = "[COMMAND]...";
+inline constexpr std::string_view kHelpCommandArgumentsHelp = "Print help for the subcommand(s)";
 
 }  // namespace vexa_cli::grammar
