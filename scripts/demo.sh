@@ -11,7 +11,8 @@
 #                                    on standard output the one `export` line that points
 #                                    vexa_embedder at them, for `eval "$(scripts/demo.sh --serve)"`
 #   scripts/demo.sh --end            stops what --serve started (found through the exported
-#                                    VEXA_DEMO_DIR) and removes its directory
+#                                    VEXA_DEMO_DIR) and removes its directory; run again, it
+#                                    says that the demo has already ended
 #
 # Everything happens in a fresh temporary directory (sockets, logs, corpus store) on a free
 # loopback port; it is removed at the end, and no process is left behind, also after a failure
@@ -27,8 +28,17 @@ serve=0
 # --end: the service and the process manager that --serve left running, then their directory.
 if [ "${1:-}" = "--end" ]; then
   dir=${VEXA_DEMO_DIR:-}
-  if [ $# -ne 1 ] || [ -z "$dir" ] || [ ! -f "$dir/vexa_proc.pid" ]; then
+  if [ $# -ne 1 ] || [ -z "$dir" ]; then
     echo "demo: nothing to end; --end needs the VEXA_DEMO_DIR that --serve exported" >&2
+    exit 2
+  fi
+  # An --end before this one removed the directory, and the variable stays exported.
+  if [ ! -e "$dir" ]; then
+    echo "demo: the demo of $dir has already ended" >&2
+    exit 0
+  fi
+  if [ ! -f "$dir/vexa_proc.pid" ]; then
+    echo "demo: $dir is not a directory that --serve made; nothing ended" >&2
     exit 2
   fi
   VEXA_SOCKET_DIR=$dir/sockets "$dir/bin/vexa_embedder" --stop
