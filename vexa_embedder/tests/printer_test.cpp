@@ -1,7 +1,7 @@
 // The compact JSON of write_compact_json: white space outside strings goes, wherever the text's
 // escapes, quotes and spaces fall against the 64-byte steps of the scan.
 
-#include <vexa_embedder/main/printer.hpp>
+#include "../src/main/printer.hpp"
 
 #include <gtest/gtest.h>
 
