@@ -135,8 +135,9 @@ void output_variable(std::string& out) {
          "strings and numbers as the service wrote them, the white space outside strings "
          "left out. The answer is checked as for the reports, and fails in the same way. Then "
          "standard output holds JSON only: the progress lines of " +
-         bold("corpus-download") + ", " + bold("corpus-load") + " and " + bold("benchmark") +
-         ", the question of " + bold("clear") + " and its \"" +
+         bold("corpus-download") + ", " + bold("corpus-load") + ", " + bold("benchmark") + ", " +
+         bold("--start") + " and " + bold("--stop") + ", the question of " + bold("clear") +
+         " and its \"" +
          roff(vexa_cli::reports::kCancelled.substr(0, vexa_cli::reports::kCancelled.size() - 1)) +
          "\" go to standard error. " + bold("--start") + " and " + bold("--stop") +
          " print one object each, with the service, " + bold("started") + " or " + bold("stopped") +

@@ -369,8 +369,8 @@ TEST_F(LifecycleTest, StoppingAStoppedServiceSendsNoStopRequest) {
             "vexa_embedder is already stopped\nvexa_embedder stopped successfully\n");
 }
 
-// VEXA_OUTPUT=json: one object each, and no other line on either output (both are the same
-// one here, so that a progress line anywhere would show).
+// VEXA_OUTPUT=json: one object each on standard output; the progress lines of the text, all
+// but its last line, on standard error.
 TEST_F(LifecycleTest, JsonTellsTheOutcomeInOneObject) {
   struct Case {
     std::string name;
@@ -396,17 +396,26 @@ TEST_F(LifecycleTest, JsonTellsTheOutcomeInOneObject) {
        {state("created")},
        R"({"service":"vexa_embedder","stopped":true,"already_stopped":true})"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  const auto outputs = [&](const Case& c, OutputFormat format) {
     peer.emplace();
-    Captured both;
+    Captured out;
+    Captured err;
     accept_definition();
     peer->on_method("service.status", c.states);
     peer->on_method("service.stop", {Reply::result(R"({"cancelled":1,"ok":true})")});
     vexa_proc_sdk::VexaProcFactory f = factory();
-    const Printer json(*both.out, *both.out, OutputFormat::Json);
-    run(c.start ? start_embedder_service(f, json) : stop_embedder_service(f, json));
-    EXPECT_EQ(both.text(), c.json + "\n");
+    const Printer printer(*out.out, *err.out, format);
+    run(c.start ? start_embedder_service(f, printer) : stop_embedder_service(f, printer));
+    return std::pair{out.text(), err.text()};
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [text, text_err] = outputs(c, OutputFormat::Text);
+    EXPECT_EQ(text_err, "");
+    const std::string progress = text.substr(0, text.rfind('\n', text.size() - 2) + 1);
+    const auto [json, json_err] = outputs(c, OutputFormat::Json);
+    EXPECT_EQ(json, c.json + "\n");
+    EXPECT_EQ(json_err, progress);
   }
 }
 

@@ -13,10 +13,10 @@
 namespace vexa_cli {
 namespace {
 
-// The waits' progress lines belong to the text; the JSON object tells what they tell.
+// The waits' progress lines go beside the answer, as every command's progress lines do: with
+// JSON on standard error, so that someone watching a long start still sees it move.
 vexa_proc_sdk::ProgressSink to(Printer out) {
-  if (out.json()) return [](std::string_view) {};
-  return [out](std::string_view line) { out.answer().write(line); };
+  return [out](std::string_view line) { out.aside().write(line); };
 }
 
 // {"service":"vexa_embedder","{done}":true, ...}: `rest` holds the members after those.
