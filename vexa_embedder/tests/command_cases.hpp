@@ -4,6 +4,7 @@
 
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>
+#include "program_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,7 @@ inline void run_case(const CommandCase& c) {
   args.insert(args.end(), c.args.begin(), c.args.end());
   test_support::RunOptions options;
   options.input = c.input;
-  test_support::RunResult run =
-      test_support::run_program(test_support::vexa_embedder_path(), args, options);
+  test_support::RunResult run = test_support::run_program(vexa_embedder_path(), args, options);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);
