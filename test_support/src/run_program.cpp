@@ -204,8 +204,4 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
   return result;
 }
 
-std::string vexa_embedder_path() {
-  return VEXA_EMBEDDER_BIN;
-}
-
 }  // namespace test_support

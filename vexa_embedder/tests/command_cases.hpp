@@ -4,6 +4,7 @@
 
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>
+#include "program_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,7 @@ inline void run_case(const CommandCase& c) {
   options.env = c.env;
   // The reports unless a case asks for another form, whatever the tests run under.
   options.env.try_emplace("VEXA_OUTPUT", std::nullopt);
-  test_support::RunResult run =
-      test_support::run_program(test_support::vexa_embedder_path(), args, options);
+  test_support::RunResult run = test_support::run_program(vexa_embedder_path(), args, options);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
   EXPECT_EQ(run.status, c.status);

@@ -139,7 +139,7 @@ TEST(CorpusCommandsTest, NothingIsPrintedWithoutAService) {
   peer.stop();
   for (const char* command : {"corpus-download", "corpus-stats", "corpus-load"}) {
     SCOPED_TRACE(command);
-    auto run = test_support::run_program(test_support::vexa_embedder_path(), {"-s", path, command});
+    auto run = test_support::run_program(vexa_embedder_path(), {"-s", path, command});
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("Error: Connection error: Failed to connect to " + path + ": ", 0), 0u)
         << run.err;

@@ -140,8 +140,7 @@ TEST(DocumentCommandsTest, Clear) {
 test_support::RunResult run_redirected(const std::string& socket, const std::string& redirects) {
   std::string script = "exec \"$0\" -s \"$1\" clear ";
   script += redirects;
-  return test_support::run_program("/bin/sh",
-                                   {"-c", script, test_support::vexa_embedder_path(), socket});
+  return test_support::run_program("/bin/sh", {"-c", script, vexa_embedder_path(), socket});
 }
 
 TEST(DocumentCommandsTest, ClearFailsOnBrokenStreams) {
@@ -184,7 +183,7 @@ TEST(DocumentCommandsTest, ClearLeavesTheRestOfTheInputUnread) {
     test_support::RunOptions options;
     options.input = c.input;
     auto run = test_support::run_program(
-        "/bin/sh", {"-c", script, test_support::vexa_embedder_path(), peer.socket_path()}, options);
+        "/bin/sh", {"-c", script, vexa_embedder_path(), peer.socket_path()}, options);
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 0);

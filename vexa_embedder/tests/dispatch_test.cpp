@@ -5,6 +5,7 @@
 
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>
+#include "program_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,10 @@ using test_support::run_program;
 using test_support::RunOptions;
 using test_support::RunResult;
 using test_support::TestPeer;
+using testing::vexa_embedder_path;
 
 RunResult run(const std::vector<std::string>& args, const RunOptions& options = {}) {
-  return run_program(test_support::vexa_embedder_path(), args, options);
+  return run_program(vexa_embedder_path(), args, options);
 }
 
 constexpr const char* kNowhere = "/nonexistent-vexa-test/rpc.sock";
@@ -185,7 +187,7 @@ TEST(Program, StopsQuietlyWhenTheReaderOfItsOutputGoesAway) {
 RunResult run_redirected(const std::string& redirections, const std::vector<std::string>& args,
                          const RunOptions& options = {}) {
   std::vector<std::string> shell_args{"-c", "exec \"$0\" \"$@\" " + redirections,
-                                      test_support::vexa_embedder_path()};
+                                      vexa_embedder_path()};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   return run_program("/bin/sh", shell_args, options);
 }
@@ -252,12 +254,8 @@ TEST(Program, StopsAbnormallyWhenTheEventLoopCannotBeBuilt) {
   GTEST_SKIP() << "a sanitized build is linked dynamically, and its loader needs descriptors too";
 #endif
   // Descriptors 0 to 2 leave none for the loop's own.
-  const std::vector<std::string> shell_args{"-c",
-                                            "ulimit -n 3 && exec \"$0\" \"$@\"",
-                                            test_support::vexa_embedder_path(),
-                                            "health",
-                                            "-s",
-                                            kNowhere};
+  const std::vector<std::string> shell_args{
+      "-c", "ulimit -n 3 && exec \"$0\" \"$@\"", vexa_embedder_path(), "health", "-s", kNowhere};
   const RunResult result = run_program("/bin/sh", shell_args);
   EXPECT_EQ(result.status, 128 + SIGABRT);
   EXPECT_EQ(result.out, "");

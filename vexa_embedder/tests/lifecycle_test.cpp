@@ -11,6 +11,7 @@
 #include "../src/main/lifecycle/embedder_service.hpp"
 #include "../src/main/lifecycle/embedderd_port.hpp"
 #include "../src/main/lifecycle/executable_directory.hpp"
+#include "program_path.hpp"
 
 #include <gtest/gtest.h>
 #include <boost/asio/co_spawn.hpp>
@@ -31,6 +32,7 @@ namespace vexa_cli {
 namespace {
 
 using test_support::Reply;
+using testing::vexa_embedder_path;
 using vexa_proc_sdk::ActionSetInput;
 using vexa_proc_sdk::ServiceSetInput;
 using Env = std::map<std::string, std::string>;
@@ -450,7 +452,7 @@ class LifecycleProgramTest : public ::testing::Test {
     options.env["VEXA_EMBEDDERD_PORT"] = std::nullopt;
     options.env["HOME"] = std::nullopt;
     for (auto& [k, v] : env) options.env[k] = v;
-    return test_support::run_program(test_support::vexa_embedder_path(), args, options);
+    return test_support::run_program(vexa_embedder_path(), args, options);
   }
   // Its directory holds no process-manager socket.
   test_support::TestPeer peer;
@@ -498,12 +500,12 @@ TEST_F(LifecycleProgramTest, ProgramPathsFollowTheRunningExecutable) {
     std::string dir;
     ~Cleanup() { fs::remove_all(dir); }
   } cleanup{scratch};
-  fs::create_symlink(test_support::vexa_embedder_path(), scratch + "/vexa_embedder");
+  fs::create_symlink(vexa_embedder_path(), scratch + "/vexa_embedder");
   const std::string odd_dir = scratch +
                               "/b\xff\xc3"
                               "d";
   fs::create_directory(odd_dir);
-  fs::copy_file(test_support::vexa_embedder_path(), odd_dir + "/vexa_embedder");
+  fs::copy_file(vexa_embedder_path(), odd_dir + "/vexa_embedder");
 
   const std::pair<std::string, std::string> cases[] = {
       {scratch + "/vexa_embedder", bin_dir()},

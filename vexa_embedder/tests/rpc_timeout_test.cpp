@@ -6,6 +6,7 @@
 
 #include <test_support/run_program.hpp>
 #include <test_support/test_peer.hpp>
+#include "program_path.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 namespace vexa_cli {
 namespace {
 
+using testing::vexa_embedder_path;
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
 using test_support::Reply;
@@ -69,7 +71,7 @@ TEST(RpcTimeout, AnythingElseIsRejected) {
 }
 
 RunResult vexa(const std::vector<std::string>& args, RunOptions options) {
-  return test_support::run_program(test_support::vexa_embedder_path(), args, options);
+  return test_support::run_program(vexa_embedder_path(), args, options);
 }
 
 TEST(RpcTimeoutProgram, AnInvalidValueFailsBeforeAnythingIsSent) {
@@ -208,7 +210,7 @@ const RunOptions kGuard = [] {
 RunResult vexa_in_memory(std::size_t kilobytes, const std::vector<std::string>& args) {
   std::vector<std::string> shell_args = {
       "-c", "ulimit -v " + std::to_string(kilobytes) + " && exec \"$0\" \"$@\"",
-      test_support::vexa_embedder_path()};
+      vexa_embedder_path()};
   shell_args.insert(shell_args.end(), args.begin(), args.end());
   return test_support::run_program("/bin/sh", shell_args, kGuard);
 }

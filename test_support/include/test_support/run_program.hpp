@@ -25,7 +25,4 @@ struct RunOptions {
 RunResult run_program(const std::string& path, const std::vector<std::string>& args,
                       const RunOptions& options = {});
 
-// The path of the built vexa_embedder executable.
-std::string vexa_embedder_path();
-
 }  // namespace test_support

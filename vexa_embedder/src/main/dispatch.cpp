@@ -10,7 +10,6 @@
 
 #include <exception>
 #include <string>
-#include <variant>
 
 namespace vexa_cli {
 
@@ -18,13 +17,6 @@ namespace {
 
 using boost::asio::awaitable;
 using vexa_embedder_sdk::VexaEmbedderClient;
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 // Runs one lifecycle operation; on failure prints "Failed to {verb} vexa_embedder: {message}"
 // with the outermost message only.
@@ -41,31 +33,6 @@ awaitable<int> run_lifecycle(awaitable<void> operation, std::string verb, Output
   err.write("Failed to " + verb + " vexa_embedder: " + message + "\n");
   err.flush();
   co_return 1;
-}
-
-awaitable<void> run_command(const Commands& command, VexaEmbedderClient& client, Printer out,
-                            const std::optional<std::string>& ns) {
-  namespace c = commands;
-  return std::visit(
-      Overloaded{
-          [&](const Health&) { return c::health(client, out); },
-          [&](const Stats&) { return c::stats(client, out, ns); },
-          [&](const Embed& e) { return c::embed(client, out, e.text); },
-          [&](const Search& s) { return c::search(client, out, s.query, s.top_k, ns); },
-          [&](const Add& a) { return c::add(client, out, a.id, a.text, ns); },
-          [&](const Delete& d) { return c::remove(client, out, d.id, ns); },
-          [&](const Count&) { return c::count(client, out, ns); },
-          [&](const Clear& cl) { return c::clear(client, out, cl.force, ns, 0); },
-          [&](const Rerank& r) { return c::rerank(client, out, r.query, r.docs, r.top_k); },
-          [&](const CorpusDownload&) { return c::corpus_download(client, out); },
-          [&](const CorpusStats&) { return c::corpus_stats(client, out); },
-          [&](const CorpusLoad& l) { return c::corpus_load(client, out, l.count, ns); },
-          [&](const Benchmark& b) { return c::benchmark(client, out, b.top_k, ns); },
-          [&](const NamespaceList&) { return c::namespace_list(client, out); },
-          [&](const NamespaceCreate& n) { return c::namespace_create(client, out, n.name); },
-          [&](const NamespaceDelete& n) { return c::namespace_delete(client, out, n.name); },
-      },
-      command);
 }
 
 }  // namespace
@@ -92,7 +59,7 @@ awaitable<int> dispatch(Cli cli, Output& out, Output& err, std::optional<std::st
   std::string path{socket_path(cli.server)};
   VexaEmbedderClient client =
       co_await VexaEmbedderClient::connect_socket(std::move(path), std::move(limit));
-  co_await run_command(*cli.command, client, printer, cli.namespace_);
+  co_await commands::run_command(client, printer, *cli.command, cli.namespace_);
   co_return 0;
 }
 

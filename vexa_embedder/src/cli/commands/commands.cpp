@@ -8,8 +8,11 @@
 
 #include <boost/json/object.hpp>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <system_error>
+#include <variant>
 #include <vector>
 
 namespace vexa_cli::commands {
@@ -45,63 +48,68 @@ void show_long(Printer out, const R& result, Write write) {
   }
 }
 
-}  // namespace
+template <class T>
+using Task = boost::asio::awaitable<T>;
 
-Task<void> health(Client& client, Printer out) {
+// One overload per `Commands` alternative, each with the alternative's fields and the namespace
+// as given (absent stays absent).
+Task<void> run(Client& client, Printer out, Health, Namespace) {
   show(out, co_await client.health(), reports::render_health);
 }
 
-Task<void> stats(Client& client, Printer out, Namespace ns) {
+Task<void> run(Client& client, Printer out, Stats, Namespace ns) {
   auto call = client.stats(ns.value_or(kDefaultNamespace));
   show(out, co_await std::move(call), reports::render_stats);
 }
 
-Task<void> embed(Client& client, Printer out, std::string text) {
-  auto call = client.embed(std::vector<std::string>{std::move(text)});
+Task<void> run(Client& client, Printer out, Embed command, Namespace) {
+  auto call = client.embed(std::vector<std::string>{std::move(command.text)});
   auto result = co_await std::move(call);
   show(out, result, reports::render_embed);
   keep_until_exit(std::move(result));
 }
 
-Task<void> search(Client& client, Printer out, std::string query, std::int64_t top_k,
-                  Namespace ns) {
-  auto call = client.search(query, top_k, std::move(ns), std::nullopt, std::nullopt);
+Task<void> run(Client& client, Printer out, Search command, Namespace ns) {
+  auto call =
+      client.search(command.query, command.top_k, std::move(ns), std::nullopt, std::nullopt);
   auto result = co_await std::move(call);
   show_long(out, result, [&](const auto& r, const reports::Sink& sink) {
-    reports::write_search(query, r, sink);
+    reports::write_search(command.query, r, sink);
   });
   keep_until_exit(std::move(result));
 }
 
-Task<void> add(Client& client, Printer out, std::string id, std::string text, Namespace ns) {
+Task<void> run(Client& client, Printer out, Add command, Namespace ns) {
   boost::json::object doc;
   // A boost::json::value copies the characters into its own storage: a move would not help.
-  doc["id"] = id;
-  doc["text"] = text;
+  doc["id"] = command.id;
+  doc["text"] = command.text;
   std::vector<boost::json::value> docs{boost::json::value(std::move(doc))};
   auto call = client.index_add(std::move(docs), std::move(ns));
   show(out, co_await std::move(call), reports::render_add);
 }
 
-Task<void> remove(Client& client, Printer out, std::string id, Namespace ns) {
-  auto call = client.index_delete(id, std::move(ns));
-  show(out, co_await std::move(call), [&](const auto& r) { return reports::render_delete(id, r); });
+Task<void> run(Client& client, Printer out, Delete command, Namespace ns) {
+  auto call = client.index_delete(command.id, std::move(ns));
+  show(out, co_await std::move(call),
+       [&](const auto& r) { return reports::render_delete(command.id, r); });
 }
 
-Task<void> count(Client& client, Printer out, Namespace ns) {
+Task<void> run(Client& client, Printer out, Count, Namespace ns) {
   auto call = client.index_count(std::move(ns));
   show(out, co_await std::move(call), reports::render_count);
 }
 
-Task<void> clear(Client& client, Printer out, bool force, Namespace ns, int input_fd) {
-  if (!force) {
+// Reads the confirmation from standard input unless forced.
+Task<void> run(Client& client, Printer out, Clear command, Namespace ns) {
+  if (!command.force) {
     out.aside().write(reports::kClearPrompt);
     errno = 0;
     if (!out.aside().flush()) {
       throw std::system_error(errno != 0 ? errno : EIO, std::generic_category(),
                               "writing the prompt");
     }
-    if (!confirms(read_answer_line(input_fd))) {
+    if (!confirms(read_answer_line(STDIN_FILENO))) {
       out.aside().write(reports::kCancelled);
       co_return;
     }
@@ -110,53 +118,59 @@ Task<void> clear(Client& client, Printer out, bool force, Namespace ns, int inpu
   show(out, co_await std::move(call), reports::render_clear);
 }
 
-Task<void> rerank(Client& client, Printer out, std::string query, std::string docs,
-                  std::int64_t top_k) {
+Task<void> run(Client& client, Printer out, Rerank command, Namespace) {
   // A DOCS text that is not one JSON array fails here, before anything is sent.
-  auto parsed = openrpc::json::from_json<std::vector<boost::json::value>>(docs);
-  auto call = client.rerank(query, std::move(parsed), top_k);
+  auto parsed = openrpc::json::from_json<std::vector<boost::json::value>>(command.docs);
+  auto call = client.rerank(command.query, std::move(parsed), command.top_k);
   auto result = co_await std::move(call);
   show_long(out, result, [&](const auto& r, const reports::Sink& sink) {
-    reports::write_rerank(query, r, sink);
+    reports::write_rerank(command.query, r, sink);
   });
   keep_until_exit(std::move(result));
 }
 
-Task<void> corpus_download(Client& client, Printer out) {
+Task<void> run(Client& client, Printer out, CorpusDownload, Namespace) {
   progress(out, reports::kCorpusDownloadProgress);
   show(out, co_await client.corpus_download(), reports::render_corpus_download);
 }
 
-Task<void> corpus_stats(Client& client, Printer out) {
+Task<void> run(Client& client, Printer out, CorpusStats, Namespace) {
   show(out, co_await client.corpus_stats(), reports::render_corpus_stats);
 }
 
-Task<void> corpus_load(Client& client, Printer out, std::int64_t count, Namespace ns) {
-  progress(out, reports::corpus_load_progress(count));
-  auto call = client.corpus_load(count, std::move(ns));
+Task<void> run(Client& client, Printer out, CorpusLoad command, Namespace ns) {
+  progress(out, reports::corpus_load_progress(command.count));
+  auto call = client.corpus_load(command.count, std::move(ns));
   show(out, co_await std::move(call), reports::render_corpus_load);
 }
 
-Task<void> benchmark(Client& client, Printer out, std::int64_t top_k, Namespace ns) {
-  progress(out, reports::benchmark_progress(top_k));
-  auto call = client.corpus_benchmark(std::nullopt, top_k, std::move(ns));
+Task<void> run(Client& client, Printer out, Benchmark command, Namespace ns) {
+  progress(out, reports::benchmark_progress(command.top_k));
+  auto call = client.corpus_benchmark(std::nullopt, command.top_k, std::move(ns));
   show(out, co_await std::move(call), reports::render_benchmark);
 }
 
-Task<void> namespace_list(Client& client, Printer out) {
+Task<void> run(Client& client, Printer out, NamespaceList, Namespace) {
   show(out, co_await client.namespace_list(), reports::render_namespace_list);
 }
 
-Task<void> namespace_create(Client& client, Printer out, std::string name) {
-  auto call = client.namespace_create(name);
+Task<void> run(Client& client, Printer out, NamespaceCreate command, Namespace) {
+  auto call = client.namespace_create(command.name);
   show(out, co_await std::move(call),
-       [&](const auto& r) { return reports::render_namespace_create(name, r); });
+       [&](const auto& r) { return reports::render_namespace_create(command.name, r); });
 }
 
-Task<void> namespace_delete(Client& client, Printer out, std::string name) {
-  auto call = client.namespace_delete(name);
+Task<void> run(Client& client, Printer out, NamespaceDelete command, Namespace) {
+  auto call = client.namespace_delete(command.name);
   show(out, co_await std::move(call),
-       [&](const auto& r) { return reports::render_namespace_delete(name, r); });
+       [&](const auto& r) { return reports::render_namespace_delete(command.name, r); });
+}
+
+}  // namespace
+
+Task<void> run_command(Client& client, Printer out, const Commands& command, const Namespace& ns) {
+  return std::visit([&](const auto& alternative) { return run(client, out, alternative, ns); },
+                    command);
 }
 
 }  // namespace vexa_cli::commands

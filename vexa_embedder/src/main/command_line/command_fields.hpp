@@ -1,9 +1,10 @@
 #pragma once
-// Which field of `Cli` or of a `Commands` alternative each entry of the grammar fills, checked
-// against the grammar when this compiles: the subcommand of alternative i must be entry i of
-// kSubcommands, and every positional argument and option must have a field of its kind (text,
-// integer or flag) with the grammar's default. Reordering either the variant or the table, or
-// adding an argument to one side only, is a compile error.
+// The fields of `Cli` and of each `Commands` alternative, as their own fields() tables list
+// them, split the way the grammar's entries take them, and checked against the grammar when
+// this compiles: the subcommand of alternative i must be entry i of kSubcommands, and every
+// positional argument and option must have a field of its kind (text, integer or flag) with the
+// grammar's default. Reordering either the variant or the table, or adding an argument to one
+// side only, is a compile error.
 
 #include <vexa_embedder/main/command_line/cli.hpp>
 #include <vexa_embedder/main/command_line/grammar.hpp>
@@ -22,113 +23,50 @@
 
 namespace vexa_cli {
 
-// One specialization per `Commands` alternative: its subcommand name, then its fields in the
-// order of the subcommand's positional arguments and of its own options in the grammar.
-template <class Command>
-struct CommandFields;
+namespace fields_detail {
 
-template <>
-struct CommandFields<Health> {
-  static constexpr std::string_view name = "health";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Stats> {
-  static constexpr std::string_view name = "stats";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Embed> {
-  static constexpr std::string_view name = "embed";
-  static constexpr std::tuple positionals{&Embed::text};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Search> {
-  static constexpr std::string_view name = "search";
-  static constexpr std::tuple positionals{&Search::query};
-  static constexpr std::tuple options{&Search::top_k};
-};
-template <>
-struct CommandFields<Add> {
-  static constexpr std::string_view name = "add";
-  static constexpr std::tuple positionals{&Add::id, &Add::text};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Delete> {
-  static constexpr std::string_view name = "delete";
-  static constexpr std::tuple positionals{&Delete::id};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Count> {
-  static constexpr std::string_view name = "count";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<Clear> {
-  static constexpr std::string_view name = "clear";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple options{&Clear::force};
-};
-template <>
-struct CommandFields<Rerank> {
-  static constexpr std::string_view name = "rerank";
-  static constexpr std::tuple positionals{&Rerank::query, &Rerank::docs};
-  static constexpr std::tuple options{&Rerank::top_k};
-};
-template <>
-struct CommandFields<CorpusDownload> {
-  static constexpr std::string_view name = "corpus-download";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<CorpusStats> {
-  static constexpr std::string_view name = "corpus-stats";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<CorpusLoad> {
-  static constexpr std::string_view name = "corpus-load";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple options{&CorpusLoad::count};
-};
-template <>
-struct CommandFields<Benchmark> {
-  static constexpr std::string_view name = "benchmark";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple options{&Benchmark::top_k};
-};
-template <>
-struct CommandFields<NamespaceList> {
-  static constexpr std::string_view name = "ns-list";
-  static constexpr std::tuple<> positionals{};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<NamespaceCreate> {
-  static constexpr std::string_view name = "ns-create";
-  static constexpr std::tuple positionals{&NamespaceCreate::name};
-  static constexpr std::tuple<> options{};
-};
-template <>
-struct CommandFields<NamespaceDelete> {
-  static constexpr std::string_view name = "ns-delete";
-  static constexpr std::tuple positionals{&NamespaceDelete::name};
-  static constexpr std::tuple<> options{};
-};
+// Fields [Offset, Offset + Count) of a fields() table.
+template <std::size_t Offset, std::size_t Count, class Fields>
+constexpr auto slice(const Fields& fields) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::make_tuple(std::get<Offset + I>(fields)...);
+  }
+  (std::make_index_sequence<Count>{});
+}
 
-// The fields of `Cli` that the program's options fill, in the order of their tables.
-struct ProgramFields {
-  static constexpr std::tuple program_only{&Cli::start, &Cli::stop};   // kProgramOnlyOptions
-  static constexpr std::tuple global{&Cli::server, &Cli::namespace_};  // kGlobalOptions
-};
+template <class Owner>
+inline constexpr std::size_t kFieldCount = std::tuple_size_v<decltype(Owner::fields())>;
+
+}  // namespace fields_detail
+
+template <std::size_t I>
+using CommandAt = std::variant_alternative_t<I, Commands>;
+
+// How many of alternative I's fields its positional arguments fill: the first ones.
+template <std::size_t I>
+inline constexpr std::size_t kPositionalCount = grammar::kSubcommands[I].positionals.size();
+
+// The fields of alternative I that its positional arguments fill, in their order.
+template <std::size_t I>
+constexpr auto positional_fields() {
+  return fields_detail::slice<0, kPositionalCount<I>>(CommandAt<I>::fields());
+}
+
+// The fields of alternative I that its own options fill, in the order of its options.
+template <std::size_t I>
+constexpr auto option_fields() {
+  constexpr std::size_t all = fields_detail::kFieldCount<CommandAt<I>>;
+  constexpr std::size_t positionals = kPositionalCount<I>;
+  return fields_detail::slice < positionals,
+         all < positionals ? 0 : all - positionals > (CommandAt<I>::fields());
+}
+
+// The fields of `Cli` that kProgramOnlyOptions and kGlobalOptions fill, in their order.
+inline constexpr auto kProgramOnlyFields =
+    fields_detail::slice<0, grammar::kProgramOnlyOptions.size()>(Cli::fields());
+inline constexpr auto kGlobalFields =
+    fields_detail::slice<grammar::kProgramOnlyOptions.size(), grammar::kGlobalOptions.size()>(
+        Cli::fields());
 
 namespace fields_check {
 
@@ -202,22 +140,29 @@ constexpr bool all_text(std::index_sequence<I...>) {
   return (std::is_same_v<MemberType_t<std::tuple_element_t<I, Members>>, std::string> && ...);
 }
 
-template <class Command>
-constexpr bool command_fits(const grammar::CommandSpec& spec) {
-  using Fields = CommandFields<Command>;
-  using Positionals = std::remove_const_t<decltype(Fields::positionals)>;
-  constexpr std::size_t positionals = std::tuple_size_v<Positionals>;
-  return Fields::name == spec.name && positionals == spec.positionals.size() &&
-         all_text<Positionals>(std::make_index_sequence<positionals>{}) &&
-         options_fit(Fields::options, spec.options);
+template <class Members>
+constexpr bool all_text(const Members&) {
+  return all_text<Members>(std::make_index_sequence<std::tuple_size_v<Members>>{});
 }
 
 // One instantiation per index, so that a failure names the index it failed at.
 template <std::size_t I>
 constexpr bool command_checked() {
-  using Command = std::variant_alternative_t<I, Commands>;
-  static_assert(command_fits<Command>(grammar::kSubcommands[I]),
-                "Commands alternative I, its CommandFields and kSubcommands[I] disagree");
+  using Command = CommandAt<I>;
+  constexpr const grammar::CommandSpec& spec = grammar::kSubcommands[I];
+  static_assert(Command::command_name == spec.name,
+                "Commands alternative I is not the subcommand of kSubcommands[I]");
+  constexpr bool one_field_each =
+      fields_detail::kFieldCount<Command> == spec.positionals.size() + spec.options.size();
+  static_assert(one_field_each,
+                "Commands alternative I needs one field per argument and option of its own of "
+                "kSubcommands[I]");
+  if constexpr (one_field_each) {
+    static_assert(all_text(positional_fields<I>()),
+                  "the fields of the positional arguments of alternative I must be text");
+    static_assert(options_fit(option_fields<I>(), spec.options),
+                  "the option fields of alternative I do not fit the options of kSubcommands[I]");
+  }
   return true;
 }
 
@@ -229,10 +174,13 @@ constexpr bool commands_checked(std::index_sequence<I...>) {
 static_assert(std::variant_size_v<Commands> == grammar::kSubcommands.size(),
               "one Commands alternative per subcommand");
 static_assert(commands_checked(std::make_index_sequence<std::variant_size_v<Commands>>{}));
-static_assert(options_fit(ProgramFields::program_only, grammar::kProgramOnlyOptions),
-              "ProgramFields::program_only and kProgramOnlyOptions disagree");
-static_assert(options_fit(ProgramFields::global, grammar::kGlobalOptions),
-              "ProgramFields::global and kGlobalOptions disagree");
+static_assert(fields_detail::kFieldCount<Cli> ==
+                  grammar::kProgramOnlyOptions.size() + grammar::kGlobalOptions.size(),
+              "Cli::fields() needs one field per program option");
+static_assert(options_fit(kProgramOnlyFields, grammar::kProgramOnlyOptions),
+              "the first fields of Cli::fields() and kProgramOnlyOptions disagree");
+static_assert(options_fit(kGlobalFields, grammar::kGlobalOptions),
+              "the last fields of Cli::fields() and kGlobalOptions disagree");
 
 }  // namespace fields_check
 

@@ -123,31 +123,30 @@ void fill_option(Owner& owner, const Fields& fields, std::span<const OptionSpec>
       fields);
 }
 
-// The alternative of `Commands` whose subcommand was given, built from its words. Its fields
+// Alternative I of `Commands`, whose subcommand was given, built from its words. Its fields
 // start at their initial values, which are the grammar's defaults (checked where the fields
-// are declared).
-template <class Command>
-Commands build_command(const CommandSpec& spec, std::vector<std::string>& positionals,
-                       std::vector<Taken>& options) {
-  using Fields = CommandFields<Command>;
-  Command command{};
+// are split).
+template <std::size_t I>
+Commands build_command(std::vector<std::string>& positionals, std::vector<Taken>& options) {
+  CommandAt<I> command{};
   std::apply(
       [&](auto... members) {
         [[maybe_unused]] std::size_t at = 0;  // the index of `members`, counted up
         ((command.*members = std::move(positionals[at++])), ...);
       },
-      Fields::positionals);
-  for (Taken& taken : options) fill_option(command, Fields::options, spec.options, taken);
+      positional_fields<I>());
+  for (Taken& taken : options) {
+    fill_option(command, option_fields<I>(), grammar::kSubcommands[I].options, taken);
+  }
   return command;
 }
 
-using CommandBuilder = Commands (*)(const CommandSpec&, std::vector<std::string>&,
-                                    std::vector<Taken>&);
+using CommandBuilder = Commands (*)(std::vector<std::string>&, std::vector<Taken>&);
 
 // kSubcommands[i] is built as alternative i of `Commands`.
 template <std::size_t... I>
 constexpr std::array<CommandBuilder, sizeof...(I)> command_builders(std::index_sequence<I...>) {
-  return {&build_command<std::variant_alternative_t<I, Commands>>...};
+  return {&build_command<I>...};
 }
 constexpr auto kCommandBuilders =
     command_builders(std::make_index_sequence<std::variant_size_v<Commands>>{});
@@ -176,16 +175,16 @@ class Parser {
     Cli cli;
     cli.server = std::string{server_default_};  // the computed default of --server
     for (Taken& taken : program_options_) {
-      fill_option(cli, ProgramFields::program_only, grammar::kProgramOnlyOptions, taken);
-      fill_option(cli, ProgramFields::global, grammar::kGlobalOptions, taken);
+      fill_option(cli, kProgramOnlyFields, grammar::kProgramOnlyOptions, taken);
+      fill_option(cli, kGlobalFields, grammar::kGlobalOptions, taken);
     }
     // After the subcommand, so that an option given there wins over the same one given before.
     for (Taken& taken : command_options_) {
-      fill_option(cli, ProgramFields::global, grammar::kGlobalOptions, taken);
+      fill_option(cli, kGlobalFields, grammar::kGlobalOptions, taken);
     }
     if (command_) {
       const auto index = static_cast<std::size_t>(command_ - grammar::kSubcommands.data());
-      cli.command = kCommandBuilders[index](*command_, positionals_, command_options_);
+      cli.command = kCommandBuilders[index](positionals_, command_options_);
     }
     return cli;
   }
