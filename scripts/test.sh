@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the first report. Between
-# the two it installs the normal build and builds and checks its Debian package.
+# the two it installs the normal build and builds and checks its Debian package. The sanitizer
+# build takes the portable form of openrpc's byte scans (OPENRPC_PORTABLE), so that the form a
+# processor without one of its own runs is tested too, at no build of its own; the fuzz targets
+# keep the processor's form under their sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,7 +18,7 @@ packaging/check_package.sh build
 # takes far less time than with more optimisation or full debug information (-Og compiles the
 # heaviest files about 30 % faster than -O1).
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG"
+  -DOPENRPC_PORTABLE=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan -j"$jobs" --output-on-failure

@@ -5,12 +5,21 @@
 
 namespace openrpc::json {
 
-// JSON's four white-space bytes, as one test of a bit.
+// JSON's four white-space bytes; ' ' is the highest of them.
+inline constexpr unsigned char kHighestSpace = ' ';
+
+// Whether c is white space in JSON text, as one test of a bit.
 [[gnu::always_inline]] inline bool is_ws(char c) {
   constexpr std::uint64_t kSpaces =
       (1ull << ' ') | (1ull << '\t') | (1ull << '\n') | (1ull << '\r');
   const auto b = static_cast<unsigned char>(c);
-  return b <= ' ' && ((kSpaces >> b) & 1);
+  return b <= kHighestSpace && ((kSpaces >> b) & 1);
+}
+
+// is_ws for a byte outside the strings of checked text, where no byte below the highest space
+// is anything but white space (and none is above 0x7f): the first half of its test suffices.
+[[gnu::always_inline]] inline bool is_checked_ws(char c) {
+  return static_cast<unsigned char>(c) <= kHighestSpace;
 }
 
 [[gnu::always_inline]] inline bool is_digit(char c) {

@@ -5,58 +5,29 @@
 #include "walk.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace openrpc::json {
 
 namespace {
 
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-
-// The bytes of `w` that are zero, as their high bits (the lowest one exact).
-constexpr std::uint64_t zero_bytes(std::uint64_t w) {
-  return (w - kOnes) & ~w & kHigh;
-}
-
-// The first quote or bracket in [p, last), or `last`.
-const char* next_structural(const char* p, const char* last) {
-#if defined(__SSE2__)
-  // With bit 5 set, '[' and ']' become '{' and '}', and no other byte does.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i open = _mm_set1_epi8('{');
-  const __m128i close = _mm_set1_epi8('}');
-  const __m128i fold = _mm_set1_epi8(0x20);
-  const auto hits_at = [&](const char* at) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i folded = _mm_or_si128(w, fold);
-    return _mm_or_si128(_mm_cmpeq_epi8(w, quote),
-                        _mm_or_si128(_mm_cmpeq_epi8(folded, open), _mm_cmpeq_epi8(folded, close)));
-  };
+// The first quote or bracket in [p, last), or `last`. It reads nothing outside [first, last):
+// near the end it looks at the last 16 bytes of the text, as the scans of walk.hpp do.
+const char* next_structural(const char* p, const char* first, const char* last) {
   // Long runs without structure (the numbers of an embedding) 64 bytes at a time, with one test.
   while (last - p >= 64) {
-    const __m128i any = _mm_or_si128(_mm_or_si128(hits_at(p), hits_at(p + 16)),
-                                     _mm_or_si128(hits_at(p + 32), hits_at(p + 48)));
-    if (_mm_movemask_epi8(any)) break;
+    if (simd::quotes_or_brackets(p) | simd::quotes_or_brackets(p + 16) |
+        simd::quotes_or_brackets(p + 32) | simd::quotes_or_brackets(p + 48)) {
+      break;
+    }
     p += 64;
   }
   while (last - p >= 16) {
-    if (const int mask = _mm_movemask_epi8(hits_at(p))) return p + __builtin_ctz(mask);
+    if (const unsigned mask = simd::quotes_or_brackets(p)) return p + __builtin_ctz(mask);
     p += 16;
   }
-#endif
-  while (last - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    const std::uint64_t folded = w | (kOnes * 0x20);
-    const std::uint64_t hits = zero_bytes(w ^ (kOnes * '"')) | zero_bytes(folded ^ (kOnes * '{')) |
-                               zero_bytes(folded ^ (kOnes * '}'));
-    if (hits) return p + __builtin_ctzll(hits) / 8;
-    p += 8;
+  if (p < last && last - first >= 16) {
+    const unsigned mask = simd::quotes_or_brackets(last - 16) >> (16 - (last - p));
+    return mask ? p + __builtin_ctz(mask) : last;
   }
   while (p < last && *p != '"' && *p != '[' && *p != ']' && *p != '{' && *p != '}') ++p;
   return p;
@@ -91,7 +62,7 @@ const char* container_end(const char* p, const char* first, const char* last, No
   int depth = 0;
   bool escaped = false;
   while (true) {
-    p = next_structural(p, last);
+    p = next_structural(p, first, last);
     if (p == last) return last;  // not reached in checked text
     if (p == ahead) {
       p = noted.base + next->end;

@@ -4,16 +4,13 @@
 // need no attention, and the quoting of a string in a fault description. The reading of a
 // string itself is Reader::parse_string_view (strings.cpp).
 
+#include "../simd/masks.hpp"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace openrpc::json {
 
@@ -64,36 +61,13 @@ constexpr char escape_letter(char c) {
 }
 
 // Skips the bytes of a string that need no attention (plain ASCII other than '"', '\\' and
-// control characters) from p, sixteen at a time (eight without SSE2; the last few one by one),
-// and returns the first other byte (or `end`).
+// control characters) from p, sixteen at a time (the last few one by one), and returns the
+// first other byte (or `end`).
 [[gnu::always_inline]] inline const char* skip_plain(const char* p, const char* end) {
-#if defined(__SSE2__)
-  // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
-  const __m128i quote = _mm_set1_epi8('"');
-  const __m128i backslash = _mm_set1_epi8('\\');
-  const __m128i space = _mm_set1_epi8(0x20);
   while (end - p >= 16) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
-                     _mm_cmplt_epi8(w, space));
-    if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(mask);
+    if (const unsigned mask = simd::string_stops(p)) return p + __builtin_ctz(mask);
     p += 16;
   }
-#else
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
-  while (end - p >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    const std::uint64_t quote = w ^ (ones * '"');
-    const std::uint64_t backslash = w ^ (ones * '\\');
-    const std::uint64_t special = ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
-                                  ((w - ones * 0x20) & ~w) | w;
-    if (special & high) break;
-    p += 8;
-  }
-#endif
   while (p < end) {
     const auto c = static_cast<unsigned char>(*p);
     if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
@@ -121,14 +95,12 @@ class StringScan {
       if (const std::uint64_t rest = stops_ >> offset) return p + __builtin_ctzll(rest);
       p = window_ + 64;
     }
-#if defined(__SSE2__)
     while (end - p >= 64) {
       window_ = p;
       stops_ = stops_at(p);
       if (stops_) return p + __builtin_ctzll(stops_);
       p += 64;
     }
-#endif
     if constexpr (Checked) {
       while (p < end && *p != '"' && *p != '\\') ++p;
       return p;
@@ -138,20 +110,17 @@ class StringScan {
   }
 
  private:
-#if defined(__SSE2__)
   // Bit k set where byte k of the 64 from p stops the scan.
   static std::uint64_t stops_at(const char* p) {
-    const auto sixteen = [](const char* at) {
-      const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      __m128i stop = _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')),
-                                  _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
-      // As signed bytes, both the control characters and the bytes from 0x80 on are below 0x20.
-      if constexpr (!Checked) stop = _mm_or_si128(stop, _mm_cmplt_epi8(w, _mm_set1_epi8(0x20)));
-      return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(stop)));
+    const auto sixteen = [](const char* at) -> std::uint64_t {
+      if constexpr (Checked) {
+        return simd::quotes_or_backslashes(at);
+      } else {
+        return simd::string_stops(at);
+      }
     };
     return sixteen(p) | sixteen(p + 16) << 16 | sixteen(p + 32) << 32 | sixteen(p + 48) << 48;
   }
-#endif
 
   const char* window_ = nullptr;  // the 64 bytes whose stops are known
   std::uint64_t stops_ = 0;

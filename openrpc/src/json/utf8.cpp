@@ -1,8 +1,6 @@
 #include <openrpc/json/utf8.hpp>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "../simd/masks.hpp"
 
 namespace openrpc::json {
 
@@ -10,14 +8,11 @@ std::optional<Utf8Fault> check_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     // Plain ASCII runs dominate: skip them 32 bytes at a time, then eight.
-#if defined(__SSE2__)
     while (i + 32 <= bytes.size()) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i + 16));
-      if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+      const char* const at = bytes.data() + i;
+      if (simd::high_bytes(at) | simd::high_bytes(at + 16)) break;
       i += 32;
     }
-#endif
     while (i + 8 <= bytes.size()) {
       unsigned long long w;
       __builtin_memcpy(&w, bytes.data() + i, 8);

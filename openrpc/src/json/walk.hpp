@@ -4,6 +4,8 @@
 
 #include <openrpc/json/checked.hpp>
 
+#include "../simd/masks.hpp"
+#include "characters.hpp"
 #include "numbers.hpp"
 
 #include <cstddef>
@@ -12,25 +14,16 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace openrpc::json::checked {
 
 namespace walk {
 
 #define OPENRPC_WALK_INLINE [[gnu::always_inline]] inline
 
-// Outside strings checked JSON has no byte below 0x21 but whitespace, and no byte above 0x7f.
-OPENRPC_WALK_INLINE bool is_ws(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
 // Past the whitespace at p, where a value or a bracket follows (inside a checked object or
 // array one always does), so no bound is needed.
 OPENRPC_WALK_INLINE const char* skip_ws(const char* p) {
-  while (is_ws(*p)) ++p;
+  while (is_checked_ws(*p)) ++p;
   return p;
 }
 
@@ -39,45 +32,23 @@ OPENRPC_WALK_INLINE const char* skip_ws(const char* p) {
 // last 16 bytes of the text and drops those before the place it has reached. A text shorter than
 // 16 bytes is scanned a byte at a time.
 
-#if defined(__SSE2__)
-// Bit k set where byte k of the 16 from p is a quote or a backslash.
-OPENRPC_WALK_INLINE unsigned quotes_or_slashes(const char* p) {
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hits =
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')), _mm_cmpeq_epi8(w, _mm_set1_epi8('\\')));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-
-// Bit k set where byte k of the 16 from p ends a number or a literal: a comma, a closing
-// bracket or whitespace ("below 0x21" compared as signed bytes, as no byte above 0x7f can come
-// first).
-OPENRPC_WALK_INLINE unsigned scalar_ends(const char* p) {
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i hits = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(',')), _mm_cmpeq_epi8(w, _mm_set1_epi8('}'))),
-      _mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8(']')), _mm_cmplt_epi8(w, _mm_set1_epi8(0x21))));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
-
 // The closing quote of the string whose characters start at p. `escaped` is set when the
 // string has a backslash (its characters are then not its text). `Wide`: the text has at least
 // 16 bytes.
 template <bool Wide>
 OPENRPC_WALK_INLINE const char* closing_quote(const char* p, const char* last, bool& escaped) {
-#if defined(__SSE2__)
   if constexpr (Wide) {
     while (true) {
       unsigned mask;
       if (last - p >= 16) {
-        mask = quotes_or_slashes(p);
+        mask = simd::quotes_or_backslashes(p);
         if (mask == 0) {
           p += 16;
           continue;
         }
       } else {
         // There is a closing quote before `last`, so the mask is not empty.
-        mask = quotes_or_slashes(last - 16) >> (16 - (last - p));
+        mask = simd::quotes_or_backslashes(last - 16) >> (16 - (last - p));
       }
       p += __builtin_ctz(mask);
       if (*p == '"') return p;
@@ -85,7 +56,6 @@ OPENRPC_WALK_INLINE const char* closing_quote(const char* p, const char* last, b
       p += 2;  // the backslash and the character it escapes
     }
   }
-#endif
   while (*p != '"') {
     if (*p == '\\') {
       escaped = true;
@@ -99,18 +69,16 @@ OPENRPC_WALK_INLINE const char* closing_quote(const char* p, const char* last, b
 // The end of the number or literal that starts at p.
 template <bool Wide>
 OPENRPC_WALK_INLINE const char* scalar_end(const char* p, const char* last) {
-#if defined(__SSE2__)
   if constexpr (Wide) {
     while (last - p >= 16) {
-      if (const unsigned mask = scalar_ends(p)) return p + __builtin_ctz(mask);
+      if (const unsigned mask = simd::scalar_ends(p)) return p + __builtin_ctz(mask);
       p += 16;
     }
     if (p == last) return p;
-    const unsigned mask = scalar_ends(last - 16) >> (16 - (last - p));
+    const unsigned mask = simd::scalar_ends(last - 16) >> (16 - (last - p));
     return mask ? p + __builtin_ctz(mask) : last;
   }
-#endif
-  while (p < last && *p != ',' && *p != '}' && *p != ']' && !is_ws(*p)) ++p;
+  while (p < last && *p != ',' && *p != '}' && *p != ']' && !is_checked_ws(*p)) ++p;
   return p;
 }
 
