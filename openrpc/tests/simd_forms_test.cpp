@@ -62,7 +62,8 @@ std::vector<unsigned> masks(const char* p) {
   return {simd::string_stops<F>(p),     simd::quotes_or_backslashes<F>(p),
           simd::scalar_ends<F>(p),      simd::quotes_or_brackets<F>(p),
           simd::non_digits<F>(p),       simd::high_bytes<F>(p),
-          simd::equal_bytes<F>(p, ','), simd::equal_bytes<F>(p, '0')};
+          simd::equal_bytes<F>(p, ','), simd::equal_bytes<F>(p, '0'),
+          simd::checked_spaces<F>(p)};
 }
 
 std::vector<unsigned> rules(const Window& w) {
@@ -76,7 +77,8 @@ std::vector<unsigned> rules(const Window& w) {
       by_bytes(w, [](unsigned c) { return c < '0' || c > '9'; }),
       by_bytes(w, [](unsigned c) { return c >= 0x80; }),
       by_bytes(w, [](unsigned c) { return c == ','; }),
-      by_bytes(w, [](unsigned c) { return c == '0'; })};
+      by_bytes(w, [](unsigned c) { return c == '0'; }),
+      by_bytes(w, [](unsigned c) { return c <= ' ' || c >= 0x80; })};
 }
 
 TEST(SimdFormsTest, EveryFormGivesTheMasksOfTheByteRules) {

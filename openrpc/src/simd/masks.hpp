@@ -55,6 +55,13 @@ template <class F = Form>
   return F::bits(F::either(F::below(w, '0'), F::above(w, '9')));
 }
 
+// White space outside the strings of checked text, after json::is_checked_ws (taken as signed
+// bytes, which adds the bytes from 0x80 on: only strings hold those).
+template <class F = Form>
+[[gnu::always_inline]] inline unsigned checked_spaces(const char* p) {
+  return F::bits(F::below(F::load(p), json::kHighestSpace + 1));
+}
+
 // The bytes from 0x80 on: none in plain ASCII.
 template <class F = Form>
 [[gnu::always_inline]] inline unsigned high_bytes(const char* p) {

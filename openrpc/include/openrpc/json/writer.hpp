@@ -19,6 +19,18 @@ void write_value(std::string& out, const boost::json::value& v);
 // The compact text of one value.
 std::string to_string(const boost::json::value& v);
 
+// Hands `piece` the runs of `text`, one checked JSON value, that lie between the white space
+// outside its strings, in order: together they are the value compact, every other byte
+// (strings, numbers as written) as it stands. A text without such white space is one run.
+class CompactRuns {
+ public:
+  virtual void piece(std::string_view run) = 0;
+
+ protected:
+  ~CompactRuns() = default;
+};
+void write_compact(std::string_view text, CompactRuns& out);
+
 // The shortest digits that read back to `v`, never in exponent form, always with a decimal
 // point (1000.0, 0.00000015). Used where a number is quoted in a fault description.
 std::string format_plain_double(double v);
