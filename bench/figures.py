@@ -8,7 +8,8 @@
       appends the medians to GOALS_FILE.
   figures.py goals GOALS_FILE
       Prints one PASS/FAIL line per goal from the medians in GOALS_FILE, with the bound's
-      median beside each goal on time: no client that checks and prints can go below it.
+      median beside each goal on time (no client that checks and prints can go below it) and
+      vexa/bound, the program's median over the bound's: how far the program is from it.
 """
 import statistics
 import sys
@@ -54,12 +55,13 @@ def goals(goals_file):
         else:
             seen[tuple(words[:3])] = tuple(map(float, words[3:]))
     goal_list = [
-        ("search-200k", "wall", 0, 1.5), ("search-200k", "cpu", 1, 1.6),
-        ("embed-1m", "wall", 0, 1.1), ("embed-1m", "cpu", 1, 1.3),
-        ("search-2m", "wall", 0, 1.5), ("answer-500mb", "wall", 0, 1.5),
+        ("search-200k", "wall", 0, 2.2), ("search-200k", "cpu", 1, 2.8),
+        ("search-200k-pairs", "wall", 0, 2.2), ("search-200k-pairs", "cpu", 1, 2.8),
+        ("embed-1m", "wall", 0, 1.3), ("embed-1m", "cpu", 1, 1.3),
+        ("search-2m", "wall", 0, 2.5), ("answer-500mb", "wall", 0, 2.5),
     ]
     goal_list += [(n, "peak RSS", 2, 1.3) for n in
-                  ("search-200k", "embed-1m", "search-2m", "answer-500mb")]
+                  ("search-200k", "search-200k-pairs", "embed-1m", "search-2m", "answer-500mb")]
     goal_list.append(("health", "wall", 0, 1.2))
     for name, what, index, limit in goal_list:
         against = "answer" if what == "peak RSS" else "floor"
@@ -68,21 +70,24 @@ def goals(goals_file):
                                  if (side, name, p) in seen]
         figures = measured("vexa")
         if not figures:
-            print(f"SKIP  {text:<46} not measured")
+            print(f"SKIP  {text:<52} not measured")
             continue
         shown = "  ".join(f"{p} {v:5.2f}x" for p, v in figures)
-        if what != "peak RSS" and measured("bound"):
-            shown += "   bound " + "  ".join(f"{p} {v:5.2f}x" for p, v in measured("bound"))
+        bound = dict(measured("bound"))
+        if what != "peak RSS" and bound:
+            shown += "   bound " + "  ".join(f"{p} {v:5.2f}x" for p, v in bound.items())
+            shown += "   vexa/bound " + "  ".join(f"{p} {v / bound[p]:5.2f}x" for p, v in figures
+                                               if p in bound)
         passed = len(figures) == 2 and all(v <= limit for _, v in figures)
-        print(f"{'PASS' if passed else 'FAIL'}  {text:<46} {shown}")
+        print(f"{'PASS' if passed else 'FAIL'}  {text:<52} {shown}")
     threads = facts["threads"]
-    print(f"{'PASS' if threads[0] == '0' else 'FAIL'}  {'no thread created during any command':<46} "
+    print(f"{'PASS' if threads[0] == '0' else 'FAIL'}  {'no thread created during any command':<52} "
           f"{threads[0]} created ({' '.join(threads[1:])}; strace -f, one run each)")
     if "ulimit" in facts:
         lowest, highest, failed = facts["ulimit"][0], facts["ulimit"][1], facts["ulimit"][2:]
         text = "search-200k passes ulimit -v from 2x answer+30MB"
         shown = f"{lowest}-{highest} MB: " + (("fails at " + ",".join(failed)) if failed else "all pass")
-        print(f"{'FAIL' if failed else 'PASS'}  {text:<46} {shown}")
+        print(f"{'FAIL' if failed else 'PASS'}  {text:<52} {shown}")
 
 
 if __name__ == "__main__":

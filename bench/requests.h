@@ -12,6 +12,11 @@
   "POST /rpc HTTP/1.1\r\ncontent-type: application/json\r\nhost: " \
   "localhost\r\ncontent-length: " length "\r\n\r\n"
 
+#define VEXA_BENCH_SEARCH_200K                                                        \
+  VEXA_BENCH_HEAD("80")                                                               \
+  "{\"jsonrpc\":\"2.0\",\"method\":\"search\",\"params\":{\"query\":\"q\",\"top_k\":" \
+  "200000},\"id\":1}"
+
 struct bench_request {
   const char* scenario;
   const char* bytes;
@@ -22,8 +27,9 @@ static const struct bench_request bench_requests[] = {
     {"health",
      VEXA_BENCH_HEAD("54") "{\"jsonrpc\":\"2.0\",\"method\":\"health\",\"params\":{},\"id\":1}"},
     // vexa_embedder -s SOCKET search q -k 200000
-    {"search-200k", VEXA_BENCH_HEAD("80") "{\"jsonrpc\":\"2.0\",\"method\":\"search\",\"params\":"
-                                          "{\"query\":\"q\",\"top_k\":200000},\"id\":1}"},
+    {"search-200k", VEXA_BENCH_SEARCH_200K},
+    // the same, answered with texts that hold escaped surrogate pairs
+    {"search-200k-pairs", VEXA_BENCH_SEARCH_200K},
     // vexa_embedder -s SOCKET embed q
     {"embed-1m", VEXA_BENCH_HEAD("66") "{\"jsonrpc\":\"2.0\",\"method\":\"embed\",\"params\":"
                                        "{\"texts\":[\"q\"]},\"id\":1}"},
