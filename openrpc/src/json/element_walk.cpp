@@ -3,7 +3,9 @@
 #include "strings.hpp"
 #include "walk.hpp"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace openrpc::json::checked {
 
@@ -26,14 +28,45 @@ using Strings = StringScan<true>;
 // Which of the two keys a key is.
 enum class Key { Other, Text, Number };
 
+// A key as it is most often written, its characters as they are and its closing quote: compared
+// with the bytes of a key in one load of eight where it fits in them, as a call to memcmp costs
+// more than the short keys it compares.
+class KeyBytes {
+ public:
+  explicit KeyBytes(std::string key) : bytes_(std::move(key) + '"') {
+    if (bytes_.size() > sizeof word_) return;
+    std::memcpy(&word_, bytes_.data(), bytes_.size());
+    mask_ = bytes_.size() == sizeof mask_ ? ~std::uint64_t{0}
+                                          : (std::uint64_t{1} << (8 * bytes_.size())) - 1;
+  }
+  // The key's characters, without the quote.
+  std::string_view characters() const { return {bytes_.data(), bytes_.size() - 1}; }
+  std::size_t size() const { return bytes_.size(); }
+  // Whether the bytes from p, before `last`, start with the key and its quote.
+  [[gnu::always_inline]] bool starts(const char* p, const char* last) const {
+    if (mask_ != 0 && last - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, sizeof w);
+      return ((w ^ word_) & mask_) == 0;
+    }
+    return static_cast<std::size_t>(last - p) >= bytes_.size() &&
+           std::memcmp(p, bytes_.data(), bytes_.size()) == 0;
+  }
+
+ private:
+  std::string bytes_;
+  std::uint64_t word_ = 0;
+  std::uint64_t mask_ = 0;  // none where the key does not fit in eight bytes
+};
+
 }  // namespace
 
 struct ElementWalk::State {
   const char* p;  // the next element, or the list's closing bracket
   const char* first;
   const char* last;
-  std::string text_key;    // with its closing quote
-  std::string number_key;  // with its closing quote
+  KeyBytes text_key;
+  KeyBytes number_key;
   Strings strings;
   std::string scratch;
 
@@ -42,13 +75,11 @@ struct ElementWalk::State {
   // inside the list, as a key is followed by at least a colon, a value and the object's and the
   // list's closing brackets, which are longer than the keys compared here.
   [[gnu::always_inline]] Key key_at(const char* at, const char*& close) {
-    if (static_cast<std::size_t>(last - at) > text_key.size() &&
-        std::memcmp(at + 1, text_key.data(), text_key.size()) == 0) {
+    if (text_key.starts(at + 1, last)) {
       close = at + text_key.size();
       return Key::Text;
     }
-    if (static_cast<std::size_t>(last - at) > number_key.size() &&
-        std::memcmp(at + 1, number_key.data(), number_key.size()) == 0) {
+    if (number_key.starts(at + 1, last)) {
       close = at + number_key.size();
       return Key::Number;
     }
@@ -56,9 +87,9 @@ struct ElementWalk::State {
     close = closing_quote(strings, at + 1, last, escaped);
     if (!escaped) return Key::Other;  // other bytes, so other characters
     const std::string characters = walk::unescaped({at, static_cast<std::size_t>(close + 1 - at)});
-    const std::string_view text(text_key.data(), text_key.size() - 1);
-    const std::string_view number(number_key.data(), number_key.size() - 1);
-    return characters == text ? Key::Text : characters == number ? Key::Number : Key::Other;
+    return characters == text_key.characters()     ? Key::Text
+           : characters == number_key.characters() ? Key::Number
+                                                   : Key::Other;
   }
 
   // The members of the element at p, with p moved past the element. The last member of each key
@@ -115,8 +146,8 @@ ElementWalk::ElementWalk(std::string_view list, std::string text_key, std::strin
     : state_(new State{walk::skip_ws(list.data() + 1),
                        list.data(),
                        list.data() + list.size(),
-                       std::move(text_key) + '"',
-                       std::move(number_key) + '"',
+                       KeyBytes(std::move(text_key)),
+                       KeyBytes(std::move(number_key)),
                        {},
                        {}}) {}
 
