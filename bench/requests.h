@@ -12,7 +12,8 @@
   "POST /rpc HTTP/1.1\r\ncontent-type: application/json\r\nhost: " \
   "localhost\r\ncontent-length: " length "\r\n\r\n"
 
-// One request, two scenarios: the text report and the JSON of the same answer.
+// One request, three scenarios: the text report, the JSON of the same answer, and an answer
+// whose texts hold escaped surrogate pairs.
 #define VEXA_BENCH_SEARCH_200K                                              \
   VEXA_BENCH_HEAD("80")                                                     \
   "{\"jsonrpc\":\"2.0\",\"method\":\"search\",\"params\":{\"query\":\"q\"," \
@@ -31,6 +32,8 @@ static const struct bench_request bench_requests[] = {
     {"search-200k", VEXA_BENCH_SEARCH_200K},
     // VEXA_OUTPUT=json vexa_embedder -s SOCKET search q -k 200000
     {"search-200k-json", VEXA_BENCH_SEARCH_200K},
+    // the same, answered with texts that hold escaped surrogate pairs
+    {"search-200k-pairs", VEXA_BENCH_SEARCH_200K},
     // vexa_embedder -s SOCKET embed q
     {"embed-1m", VEXA_BENCH_HEAD("66") "{\"jsonrpc\":\"2.0\",\"method\":\"embed\",\"params\":"
                                        "{\"texts\":[\"q\"]},\"id\":1}"},

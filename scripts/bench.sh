@@ -43,7 +43,7 @@ cp "$bin" "$work/vexa_embedder"
 cp "$tools/floor_client" "$work/floor_client"
 bin=$work/vexa_embedder
 answers=${VEXA_BENCH_ANSWERS:-$work}
-if [ ! -f "$answers/search_200k.json" ] || { [ "$quick" != "--quick" ] &&
+if [ ! -f "$answers/search_200k_pairs.json" ] || { [ "$quick" != "--quick" ] &&
   [ ! -f "$answers/search_500mb.json" ]; }; then
   mkdir -p "$answers"
   if [ "$quick" = "--quick" ]; then
@@ -107,12 +107,14 @@ if [ "$quick" = "--quick" ]; then
   scenario health health.json 5 30 health
   scenario search-200k search_200k.json 3 10 search q -k 200000
   VEXA_OUTPUT=json scenario search-200k-json search_200k.json 3 10 search q -k 200000
+  scenario search-200k-pairs search_200k_pairs.json 3 10 search q -k 200000
   scenario embed-1m embed_1m.json 3 10 embed q
   scenario search-2m search_2m.json 1 5 search q -k 2000000
 else
   scenario health health.json 20 100 health
   scenario search-200k search_200k.json 5 40 search q -k 200000
   VEXA_OUTPUT=json scenario search-200k-json search_200k.json 5 40 search q -k 200000
+  scenario search-200k-pairs search_200k_pairs.json 5 40 search q -k 200000
   scenario embed-1m embed_1m.json 5 40 embed q
   scenario search-2m search_2m.json 3 30 search q -k 2000000
   scenario answer-500mb search_500mb.json 2 30 search q -k 6300000

@@ -32,6 +32,7 @@ targets=(
   "http_response 8192 http"
   "records 8192 json"
   "command_line 1024 command_line"
+  "planned_reads 8192 json"
 )
 
 scripts/setup.sh clang-14 libclang-rt-14-dev

@@ -25,7 +25,7 @@ set(rules
   "test_support|openrpc/,test_support/|test_support"
   "standins/src|openrpc/|standins/src"
   "packaging/src|vexa_embedder/,vexa_proc_sdk/paths/|packaging/src"
-  "fuzz|openrpc/,vexa_embedder_sdk/,vexa_proc_sdk/,vexa_embedder/|fuzz,openrpc/src"
+  "fuzz|openrpc/,vexa_embedder_sdk/,vexa_proc_sdk/,vexa_embedder/|fuzz,openrpc/src,vexa_embedder/src"
   "bench||bench"
   "openrpc/tests|openrpc/,test_support/|openrpc/tests,openrpc/src"
   "vexa_embedder_sdk/tests|openrpc/,vexa_embedder_sdk/,test_support/|vexa_embedder_sdk/tests"

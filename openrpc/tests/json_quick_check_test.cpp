@@ -39,6 +39,7 @@ const std::vector<std::string> kSound = {
     R"({"jsonrpc":"2.0","id":1,"result":{"hits":[{"id":"a","score":0.5}],"namespace":"n"}})",
     " \n\t[1, -0, 0.25, -1.5e-7, 1E+2, 12345678901234567890, true, false, null] \r\n",
     R"(["a\"b\\c\/\b\f\n\r\t\u00e9\u20AC", "é中😀", "", {}, [], [[]], {"":{}}])",
+    R"({"\ud83d\ude00":"\uD83D\uDE00\udbff\udfff\ud800\udc00"})",
     R"({"values":[0.1,0.2,0.3,0.4,0.5,0.6,0.7,0.8,0.9,1.0,1.1,1.2,1.3,1.4,1.5,1.6,1.7,1.8]})",
     "\"just a string\"",
     "0",
@@ -46,7 +47,8 @@ const std::vector<std::string> kSound = {
     "true",
 };
 
-// Each is a fault, or a form the quick check leaves to the exact reading (a surrogate pair, a
+// Each is a fault, or a form the quick check leaves to the exact reading (a surrogate that is not
+// in a high-low pair, which the exact reading refuses or, where only syntax counts, takes; a
 // number that may leave the range of a double).
 const std::vector<std::string> kLeftToTheExactReading = {
     R"({"a":1,})",
@@ -61,7 +63,14 @@ const std::vector<std::string> kLeftToTheExactReading = {
     "\"\xe2\x82\"",
     R"("\x")",
     R"("\u12G4")",
-    R"("\ud83d\ude00")",
+    R"("\ud83d")",
+    R"("\ude00")",
+    R"("\ude00\ud83d")",
+    R"("\ud83d\ud83d")",
+    R"("\ud83d\u0041")",
+    R"("\ud83dx\ude00")",
+    R"("\ud83d\n")",
+    R"("\ud83d\udeG0")",
     "[1e400]",
     "[1.]",
     "[-]",

@@ -76,8 +76,10 @@ TEST(StringScanTest, TheQuickCheckAcrossWindows) {
       {"\\x", false, false},
       {"\xC3", false, false},
       {"\xED\xA0\x80", false, false},
-      // A surrogate pair is left to the exact reading, which takes it.
-      {"\\ud83d\\ude00", false, true},
+      {"\\ud83d\\ude00", true, true},
+      // A lone surrogate is left to the exact reading, which refuses it.
+      {"\\ud83d", false, false},
+      {"\\ude00\\ud83d", false, false},
   };
   for (const Insert& insert : inserts) {
     for (std::size_t at = 0; at < 140; ++at) {

@@ -218,7 +218,7 @@ TEST(LazyValue, SkippingAgreesWithReadingOnEveryText) {
       std::string(129, '[') + std::string(129, ']'),
       std::string(100, '[') + "1 2" + std::string(100, ']'),
       std::string(100, '[') + "\"\\n\"" + std::string(100, ']') + "x",
-      // Escapes are read by the quick loop too, all but the surrogates of \u.
+      // Escapes are read by the quick loop too, surrogates in pairs included.
       R"(["\"\\\/\b\f\n\r\t\u0041\u00e9\uFFFF", {"\u006b": "0123456789abcd\n"}])",
       R"(["\uD834\uDD1E", "\ud834\udd1e"])",
       R"(["\uDD1E"])",

@@ -26,6 +26,17 @@ constexpr std::ptrdiff_t kLongestCutNumber = 64 * 1024;
 
 enum class Scan { Closed, Cut, Fault };
 
+// The value of the four hexadecimal digits at p, or -1.
+[[gnu::always_inline]] inline long hex4(const char* p) {
+  long v = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int d = hex_digit(p[k]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
 // The characters of a string from p (past its opening quote, or where an earlier scan was cut)
 // up to its closing quote. On Closed, `p` is past the quote; on Cut, at the first character the
 // text so far does not hold in full.
@@ -59,13 +70,16 @@ enum class Scan { Closed, Cut, Fault };
       }
       return final ? Scan::Fault : Scan::Cut;
     }
-    unsigned cp = 0;
-    for (int k = 2; k < 6; ++k) {
-      const int d = hex_digit(p[k]);
-      if (d < 0) return Scan::Fault;
-      cp = cp * 16 + static_cast<unsigned>(d);
+    const long cp = hex4(p + 2);
+    if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return Scan::Fault;
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      // A high surrogate stands only as the first of a pair; anything else after it is left
+      // to the exact reading, which says what is wrong.
+      if (end - p < 12) return final ? Scan::Fault : Scan::Cut;
+      const long low = p[6] == '\\' && p[7] == 'u' ? hex4(p + 8) : -1;
+      if (low < 0xDC00 || low > 0xDFFF) return Scan::Fault;
+      p += 6;
     }
-    if (cp >= 0xD800 && cp <= 0xDFFF) return Scan::Fault;  // pairs are left to the exact reading
     p += 6;
   }
 }

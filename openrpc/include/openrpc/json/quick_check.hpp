@@ -1,9 +1,9 @@
 #pragma once
 // The quick check: one loop over the text that accepts a JSON value made of the common parts
-// (strings of valid UTF-8 with short escapes and \u escapes outside the surrogates, numbers
-// below 10^309, literals, arrays and objects up to the nesting limit) and gives up on anything
-// else, faults included, which the exact reading then reads again and describes. A value it
-// accepts, the exact reading accepts too, and reads the same way.
+// (strings of valid UTF-8 with short escapes and \u escapes, surrogates only in high-low pairs;
+// numbers below 10^309, literals, arrays and objects up to the nesting limit) and gives up on
+// anything else, faults included, which the exact reading then reads again and describes. A value
+// it accepts, the exact reading accepts too, and reads the same way.
 //
 // The check can go on as the text grows: a text that arrives piece by piece is checked as far
 // as it has come, and a token that the end of the text so far cuts is read again once more
