@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a normal build and an
 # AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the first report. Between
-# the two it installs the normal build and builds and checks its Debian package.
+# the two it installs the normal build and builds and checks its Debian package. A warning fails
+# either build (VEXA_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 jobs=$(nproc)
 
-scripts/build.sh build
+scripts/build.sh build -DVEXA_WERROR=ON
 ctest --test-dir build -j"$jobs" --output-on-failure
 packaging/check_package.sh build
 
 # -Og with line tables only: the sanitizers' reports keep their file and line, and the build
 # takes far less time than with more optimisation or full debug information (-Og compiles the
 # heaviest files about 30 % faster than -O1).
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON \
+scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON -DVEXA_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \

@@ -41,7 +41,9 @@ struct Pipe {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(read_end, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    while ((n = ::read(read_end, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
     ::fcntl(read_end, F_SETFL, flags);
     return out;
   }

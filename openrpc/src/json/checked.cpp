@@ -45,7 +45,8 @@ const char* next_structural(const char* p, const char* last) {
     p += 64;
   }
   while (last - p >= 16) {
-    if (const int mask = _mm_movemask_epi8(hits_at(p))) return p + __builtin_ctz(mask);
+    if (const int mask = _mm_movemask_epi8(hits_at(p)))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #endif

@@ -77,7 +77,8 @@ constexpr char escape_letter(char c) {
     const __m128i special =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, quote), _mm_cmpeq_epi8(w, backslash)),
                      _mm_cmplt_epi8(w, space));
-    if (const int mask = _mm_movemask_epi8(special)) return p + __builtin_ctz(mask);
+    if (const int mask = _mm_movemask_epi8(special))
+      return p + __builtin_ctz(static_cast<unsigned>(mask));
     p += 16;
   }
 #else

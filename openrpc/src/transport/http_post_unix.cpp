@@ -159,7 +159,8 @@ void connect(Socket& socket, const std::string& path) {
   boost::system::error_code ec;
   socket.open(endpoint.protocol(), ec);
   if (!ec) socket.native_non_blocking(true, ec);
-  if (!ec && ::connect(socket.native_handle(), endpoint.data(), endpoint.size()) != 0) {
+  if (!ec && ::connect(socket.native_handle(), endpoint.data(),
+                       static_cast<socklen_t>(endpoint.size())) != 0) {
     ec.assign(errno, boost::system::system_category());
   }
   if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));
