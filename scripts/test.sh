@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the first report. Between
-# the two it installs the normal build and builds and checks its Debian package. A warning fails
-# either build (VEXA_WERROR).
+# Installs what is missing, checks the layout of the sources, builds, and runs every test twice:
+# a normal build and an AddressSanitizer + UndefinedBehaviorSanitizer build that stops at the
+# first report. Between the two it installs the normal build and builds and checks its Debian
+# package. A warning fails either build (VEXA_WERROR).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh clang-format-14
 jobs=$(nproc)
+
+# Every C and C++ file of the tree as clang-format lays it out (.clang-format); build trees are
+# skipped.
+find . \( -path './build*' -o -path ./.git \) -prune -o -type f \
+  \( -name '*.cpp' -o -name '*.hpp' -o -name '*.c' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format-14 --dry-run -Werror
 
 scripts/build.sh build -DVEXA_WERROR=ON
 ctest --test-dir build -j"$jobs" --output-on-failure
