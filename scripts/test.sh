@@ -19,8 +19,7 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 packaging/check_package.sh build
 
 # -Og with line tables only: the sanitizers' reports keep their file and line, and the build
-# takes far less time than with more optimisation or full debug information (-Og compiles the
-# heaviest files about 30 % faster than -O1).
+# takes far less time than with more optimisation (-O1 included) or full debug information.
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEXA_SANITIZE=ON -DVEXA_WERROR=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1 -DNDEBUG"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
