@@ -17,15 +17,15 @@
 // Exits 0 once the whole body is in memory (and the report written), 1 on any failure (with one
 // line on stderr), 2 on a usage error.
 #define _GNU_SOURCE
+#include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -92,8 +92,8 @@ static int has_special_byte(const char* p, size_t size) {
   for (; i + 16 <= size; i += 16) {
     __m128i w = _mm_loadu_si128((const __m128i*)(p + i));
     any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(w, _mm_set1_epi8('"')),
-                                                       _mm_cmpeq_epi8(w, _mm_set1_epi8('\\'))),
-                                          _mm_cmplt_epi8(w, _mm_set1_epi8(0x20))));
+                                                      _mm_cmpeq_epi8(w, _mm_set1_epi8('\\'))),
+                                         _mm_cmplt_epi8(w, _mm_set1_epi8(0x20))));
   }
   found = _mm_movemask_epi8(any) != 0;
 #endif

@@ -37,8 +37,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # Both sides run from copies, as an installed program runs: the linker writes its output in many
-# small pieces, and a file written that way costs each start of it about 0.1 ms more to map than
-# the same bytes written whole, as an install or a copy writes them.
+# small pieces, and a file written that way costs each start of it more to map than the same
+# bytes written whole, as an install or a copy writes them.
 cp "$bin" "$work/vexa_embedder"
 cp "$tools/floor_client" "$work/floor_client"
 bin=$work/vexa_embedder

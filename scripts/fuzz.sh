@@ -40,10 +40,10 @@ scripts/setup.sh clang-14 libclang-rt-14-dev
 cores=$(nproc)
 parallel=$((cores < 8 ? cores : 8))
 build="build-fuzz"
-# -O1 with line tables and assertions on, as libFuzzer advises.
+# -O1 with line tables and assertions on, as libFuzzer advises; a warning fails the build.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_STATIC=OFF \
-  >/dev/null
+  -DVEXA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$parallel" --target vexa_fuzz
 
 export ASAN_OPTIONS=detect_leaks=1

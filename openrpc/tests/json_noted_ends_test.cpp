@@ -29,12 +29,7 @@ using json_test::Listing;
 // A JSON array of numbers of at least `bytes` bytes, long enough for the check to note it.
 std::string long_array(std::size_t bytes = 2 * json::QuickCheck::kLongContainer) {
   std::string text = "[0.125";
-  // Appended piece by piece, which GCC 12 does not warn about.
-  for (int i = 1; text.size() < bytes; ++i) {
-    text += ',';
-    text += std::to_string(i % 997);
-    text += ".5";
-  }
+  for (int i = 1; text.size() < bytes; ++i) text += "," + std::to_string(i % 997) + ".5";
   return text + "]";
 }
 

@@ -36,7 +36,7 @@ std::string random_text(std::mt19937& random, std::size_t size) {
 
 TEST(StringScanTest, FindsWhatThePlainScanFinds) {
   std::mt19937 random(7);
-  for (std::size_t size : {0, 1, 15, 63, 64, 65, 127, 128, 200, 1000, 5000}) {
+  for (std::size_t size : {0u, 1u, 15u, 63u, 64u, 65u, 127u, 128u, 200u, 1000u, 5000u}) {
     const std::string text = random_text(random, size);
     const char* const end = text.data() + text.size();
     // One scan for the whole text, as the quick check and the ranked lines use it: from each

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{
             "internal_fault", R"({"jsonrpc":"2.0","method":"crash","id":8})",
             R"({"jsonrpc":"2.0","error":{"code":-32603,"message":"Internal error: boom"},"id":8})"}),
-    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace standins

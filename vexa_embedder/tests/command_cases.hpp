@@ -33,10 +33,7 @@ struct CommandCase {
 };
 
 inline std::string request_body(const std::string& method, const std::string& params) {
-  // Appended piece by piece: GCC 12 misreads `"text" + std::string` chains (-Wrestrict).
-  std::string body = R"({"jsonrpc":"2.0","method":")";
-  body.append(method).append(R"(","params":)").append(params).append(R"(,"id":1})");
-  return body;
+  return R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + params + R"(,"id":1})";
 }
 
 inline void run_case(const CommandCase& c) {

@@ -68,8 +68,8 @@ TEST(SearchRerankCommandsTest, Search) {
 std::pair<std::string, std::string> hits_and_lines(int count) {
   std::string hits = R"({"hits":[)";
   std::string lines = "Results for: \"q\" (namespace: default)\n\n";
-  hits.reserve(count * 32);
-  lines.reserve(count * 32);
+  hits.reserve(static_cast<std::size_t>(count) * 32);
+  lines.reserve(static_cast<std::size_t>(count) * 32);
   for (int i = 1; i <= count; ++i) {
     std::string number = std::to_string(i);
     if (i > 1) hits += ',';

@@ -305,7 +305,7 @@ std::vector<std::string> start_bodies(const Expected& expected, int polls) {
     out.push_back(R"({"jsonrpc":"2.0","method":")" + method + R"(","params":)" + p + R"(,"id":)" +
                   std::to_string(id++) + "}");
   };
-  for (int i = 0; i < 4; ++i) add(methods[i], params[i]);
+  for (std::size_t i = 0; i < 4; ++i) add(methods[i], params[i]);
   add("service.restart", R"({"name":"vexa_embedder"})");
   for (int i = 0; i < polls; ++i) add("service.status", R"({"name":"vexa_embedder"})");
   return out;

@@ -200,7 +200,8 @@ TEST(NumberFormatTest, RankedScoresShowTheirNearestDouble) {
       text += digits(decimals);
       // Halves at the fifth decimal, with and without something after them.
       if (k % 5 == 0 && decimals >= 5)
-        text.replace(text.size() - decimals + 4, std::string::npos, k % 3 ? "5" : "50001");
+        text.replace(text.size() - static_cast<std::size_t>(decimals) + 4, std::string::npos,
+                     k % 3 ? "5" : "50001");
     }
     if (k % 17 == 0) text += "e-" + std::to_string(digit(random));
     texts.push_back(text);

@@ -41,7 +41,9 @@ struct Pipe {
     std::string out;
     char buffer[4096];
     ssize_t n;
-    while ((n = ::read(read_end, buffer, sizeof buffer)) > 0) out.append(buffer, n);
+    while ((n = ::read(read_end, buffer, sizeof buffer)) > 0) {
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
     ::fcntl(read_end, F_SETFL, flags);
     return out;
   }
@@ -94,11 +96,13 @@ TEST(Output, DropsOutputQuietlyOnceTheReaderHasGone) {
   errno = 0;
   EXPECT_FALSE(out.flush());
   EXPECT_EQ(errno, EPIPE);
-  EXPECT_TRUE(out.reader_gone());
   EXPECT_EQ(out.failure(), 0);  // not a failure to report
   // Enough to trigger automatic flushes: all of it is dropped without another attempt.
   for (int i = 0; i < 10000; ++i) out.write("more text that nobody reads\n");
+  errno = 0;
   EXPECT_FALSE(out.flush());
+  EXPECT_EQ(errno, EPIPE);
+  EXPECT_EQ(out.failure(), 0);
 }
 
 TEST(Output, RemembersOtherWriteFailures) {
@@ -107,7 +111,6 @@ TEST(Output, RemembersOtherWriteFailures) {
   EXPECT_FALSE(out.flush());
   EXPECT_EQ(errno, EBADF);
   EXPECT_EQ(out.failure(), EBADF);
-  EXPECT_FALSE(out.reader_gone());
   out.write("after\n");
   EXPECT_FALSE(out.flush());
   EXPECT_EQ(errno, EBADF);

@@ -189,7 +189,7 @@ TEST(VexaEmbedderClientTest, ResultsDecodeTolerantly) {
 
     auto stats = co_await c.stats("default");
     EXPECT_EQ(stats.documents, boost::json::value("any"));
-    EXPECT_TRUE(stats.memory && stats.memory->is_array());
+    EXPECT_EQ(stats.memory, boost::json::value(boost::json::array{1}));
     EXPECT_FALSE(stats.config);
     EXPECT_TRUE(stats.storage);
 

@@ -9,7 +9,8 @@ namespace openrpc::json {
 std::string quote_debug(std::string_view s) {
   static const char* hex = "0123456789abcdef";
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (const char byte : s) {
+    const auto c = static_cast<unsigned char>(byte);
     switch (c) {
       case '"':
         out += "\\\"";

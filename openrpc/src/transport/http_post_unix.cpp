@@ -102,7 +102,11 @@ bool is_interim(int status) {
 // operation that completed before the timer ran is not acted upon: every step checks it first.
 // Cancelling the pending operation is not enough. A read whose bytes are already there completes
 // without ever waiting, so while an answer arrives fast there is mostly no read to cancel, and a
-// cancellation that falls between two reads is lost while the reading goes on.
+// cancellation that falls between two reads is lost while the reading goes on. Beast's
+// basic_stream (expires_after) loses it the same way: it times each operation on its own, and a
+// read that completes in the same turn of the event loop as the expiry cancels the wait, so the
+// read is used and the next one waits on the expired timer again; an answer that keeps arriving
+// is read on past the limit.
 class Deadline {
  public:
   // Unbounded: never expires.
@@ -159,7 +163,8 @@ void connect(Socket& socket, const std::string& path) {
   boost::system::error_code ec;
   socket.open(endpoint.protocol(), ec);
   if (!ec) socket.native_non_blocking(true, ec);
-  if (!ec && ::connect(socket.native_handle(), endpoint.data(), endpoint.size()) != 0) {
+  if (!ec && ::connect(socket.native_handle(), endpoint.data(),
+                       static_cast<socklen_t>(endpoint.size())) != 0) {
     ec.assign(errno, boost::system::system_category());
   }
   if (ec) throw transport_errors::connect_failed(path, transport_errors::describe(ec));

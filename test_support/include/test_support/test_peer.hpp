@@ -52,7 +52,7 @@ struct Reply {
   // 200 with {"jsonrpc":"2.0","error":{"code":..,"message":..[,"data":..]},"id":<request id>}.
   static Reply error(std::int64_t code, const std::string& message,
                      const std::string& data_json = "");
-  // Any status and body, with Content-Length framing unless changed.
+  // Any status and body, with Content-Length framing unless `framing` says otherwise.
   static Reply http(int status, std::string body, Framing framing = Framing::ContentLength);
   static Reply raw(std::string bytes);
   static Reply close();
@@ -67,10 +67,6 @@ struct Reply {
   }
   Reply& with_hold(std::chrono::milliseconds h) {
     hold = h;
-    return *this;
-  }
-  Reply& with_framing(Framing f) {
-    framing = f;
     return *this;
   }
 };

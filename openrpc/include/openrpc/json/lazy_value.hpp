@@ -53,7 +53,6 @@ class LazyValue {
     return checked::member(text_, key, noted());
   }
   bool is_object() const { return text_.front() == '{'; }
-  bool is_array() const { return text_.front() == '['; }
   bool is_string() const { return text_.front() == '"'; }
   bool is_null() const { return text_.front() == 'n'; }
   bool is_number() const {

@@ -24,19 +24,19 @@ inline Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
   const unsigned char lead = b(at);
   if (lead < 0x80) return {lead, 1, true, false};
   std::size_t need;
-  char32_t value;
+  char32_t scalar;
   unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
   if (lead >= 0xC2 && lead <= 0xDF) {
     need = 2;
-    value = lead & 0x1F;
+    scalar = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     need = 3;
-    value = lead & 0x0F;
+    scalar = lead & 0x0F;
     if (lead == 0xE0) lo = 0xA0;  // no overlong forms
     if (lead == 0xED) hi = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     need = 4;
-    value = lead & 0x07;
+    scalar = lead & 0x07;
     if (lead == 0xF0) lo = 0x90;  // no overlong forms
     if (lead == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
   } else {
@@ -47,9 +47,9 @@ inline Utf8Step decode_utf8(std::string_view bytes, std::size_t at) {
     const unsigned char next = b(at + k);
     const bool fits = k == 1 ? (next >= lo && next <= hi) : (next >= 0x80 && next <= 0xBF);
     if (!fits) return {0, k, false, false};
-    value = (value << 6) | (next & 0x3F);
+    scalar = (scalar << 6) | (next & 0x3F);
   }
-  return {value, need, true, false};
+  return {scalar, need, true, false};
 }
 
 // Appends the UTF-8 encoding of the scalar value `cp`.

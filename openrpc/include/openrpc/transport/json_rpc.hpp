@@ -139,9 +139,7 @@ R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> 
   }
   if (!envelope.result->value) {
     // The fault is told without its place: the result is a value of its own, not the body.
-    std::string message = "Failed to deserialize result: ";
-    message += envelope.result->fault;  // appended: GCC 12 warns wrongly on "literal" + std::string
-    throw OpenRpcError::deserialization(std::move(message));
+    throw OpenRpcError::deserialization("Failed to deserialize result: " + envelope.result->fault);
   }
   return std::move(*envelope.result->value);
 }

@@ -20,7 +20,6 @@ class Output {
   // Writes out the buffer. Returns false when the write failed (errno tells why); a closed
   // reader counts as a failure here too, after which output is dropped.
   bool flush();
-  bool reader_gone() const { return reader_gone_; }
   // The errno of the first failed write other than a closed reader, 0 when there was none.
   // Output is dropped after such a failure too; the entry point reports it.
   int failure() const { return failure_; }

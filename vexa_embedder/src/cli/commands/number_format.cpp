@@ -18,7 +18,7 @@ constexpr std::array<unsigned, 5> kPow5{1, 5, 25, 125, 625};
 // "00" to "99", two characters each.
 constexpr auto kPairs = [] {
   std::array<char, 200> pairs{};
-  for (int k = 0; k < 100; ++k) {
+  for (std::size_t k = 0; k < 100; ++k) {
     pairs[2 * k] = static_cast<char>('0' + k / 10);
     pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
   }
@@ -42,7 +42,7 @@ int digit_count(std::uint64_t u) {
   // From the bit length: 1233 / 4096 is just above log10(2).
   const int bits = 64 - __builtin_clzll(u | 1);
   const int guess = (bits * 1233) >> 12;
-  return guess + (u >= kLeast[guess] ? 1 : 0);
+  return guess + (u >= kLeast[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
 
 // Writes u in decimal at p (room for 20 bytes) and returns the end.
@@ -274,7 +274,8 @@ void RankText::next() {
   s += negative;
   const char* const whole_start = s;
   std::uint64_t scaled = 0;
-  while (s < end && static_cast<unsigned>(*s - '0') < 10) scaled = scaled * 10 + (*s++ - '0');
+  while (s < end && static_cast<unsigned>(*s - '0') < 10)
+    scaled = scaled * 10 + static_cast<unsigned>(*s++ - '0');
   const std::ptrdiff_t whole_digits = s - whole_start;
   const char* decimals = s;
   std::ptrdiff_t count = 0;
@@ -295,7 +296,7 @@ void RankText::next() {
              static_cast<unsigned>(decimals[3] - '0');
   } else {
     for (std::ptrdiff_t k = 0; k < 4; ++k)
-      scaled = scaled * 10 + (k < count ? decimals[k] - '0' : 0);
+      scaled = scaled * 10 + static_cast<unsigned>(k < count ? decimals[k] - '0' : 0);
   }
   if (count > 4) {
     // The digits past the fourth decimal: above one half rounds up, below it down.

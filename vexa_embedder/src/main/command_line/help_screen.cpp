@@ -53,12 +53,6 @@ std::string positional_label(const grammar::PositionalSpec& positional) {
   return label;
 }
 
-// Appends " " and the word; `" " + word` trips a false -Wrestrict warning of GCC 12.
-void append_word(std::string& out, std::string_view word) {
-  out += ' ';
-  out += word;
-}
-
 }  // namespace
 
 std::string option_label(const OptionSpec& option) {
@@ -79,7 +73,7 @@ std::string full_usage(const CommandSpec* command, std::string_view bin) {
   usage += command->name;
   usage += " [OPTIONS]";
   for (const auto& positional : command->positionals) {
-    append_word(usage, positional_label(positional));
+    usage += " " + positional_label(positional);
   }
   return usage;
 }
@@ -96,10 +90,10 @@ std::string focused_usage(const CommandSpec* command, std::string_view bin,
     usage += ' ';
     usage += command->name;
   }
-  for (const OptionSpec* option : used) append_word(usage, option_label(*option));
+  for (const OptionSpec* option : used) usage += " " + option_label(*option);
   if (command) {
     for (const auto& positional : command->positionals) {
-      append_word(usage, positional_label(positional));
+      usage += " " + positional_label(positional);
     }
   }
   return usage;

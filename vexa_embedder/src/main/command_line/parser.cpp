@@ -59,13 +59,9 @@ std::string program_name(const std::vector<std::string>& args) {
   return std::string{path};
 }
 
-// 'text'. Appended piece by piece: `"'" + std::string{...}` trips a false -Wrestrict warning of
-// GCC 12.
+// 'text'.
 std::string quoted(std::string_view text) {
-  std::string out{"'"};
-  out += text;
-  out += '\'';
-  return out;
+  return "'" + std::string{text} + "'";
 }
 
 // "--=x" names no option (the name is empty), so it is a plain word like "x".
