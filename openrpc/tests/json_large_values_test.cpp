@@ -122,7 +122,7 @@ using json_test::Listing;
 // (or into a copy of the array, without the body's ownership).
 TEST(LargeValues, ElementsAreViewsIntoTheBody) {
   const std::string array = hits([](std::size_t i) { return hit(i); });
-  const auto body = std::make_shared<const std::string>(R"({"hits":)" + array + "}");
+  const auto body = openrpc::json::share_text(R"({"hits":)" + array + "}");
   for (bool owned : {true, false}) {
     json::Reader reader(*body);
     if (owned) reader.keep_alive(body);

@@ -157,7 +157,7 @@ TEST(NotedEnds, NotedContainersAreSteppedOverInOneLookup) {
 // by hand, or copied from a borrowed text, have nothing noted and are walked.
 TEST(NotedEnds, ValuesKeptFromACheckedBodyShareTheCheck) {
   const std::string numbers = long_array();
-  const auto body = std::make_shared<const std::string>(
+  const auto body = openrpc::json::share_text(
       R"({"jsonrpc":"2.0","id":1,"result":{"hits":[{"values":)" + numbers +
       R"(,"values":[5,6]},{"values":[1]}],"info":{"values":)" + numbers + R"(,"x":2}}})");
   const Listing shared = openrpc::parse_rpc_response<Listing>(body);
@@ -194,7 +194,7 @@ TEST(NotedEnds, ValuesKeptFromACheckedBodyShareTheCheck) {
 // from which the noted places count.
 TEST(NotedEnds, AReaderKeepsTheCheckOnlyForItsOwnersText) {
   const std::string numbers = long_array();
-  const auto body = std::make_shared<const std::string>(R"({"hits":)" + numbers + "}");
+  const auto body = openrpc::json::share_text(R"({"hits":)" + numbers + "}");
   const auto check = std::make_shared<const json::CheckedText>(json::check_text(*body));
   ASSERT_TRUE(check->sound);
 
@@ -208,7 +208,7 @@ TEST(NotedEnds, AReaderKeepsTheCheckOnlyForItsOwnersText) {
   EXPECT_EQ(listing.hits->check(), check);
   EXPECT_EQ(listing.hits->text(), numbers);
 
-  const std::string copy = *body;
+  const std::string copy(*body);
   json::Reader other(copy);
   other.keep_alive(body);
   other.trust(check);

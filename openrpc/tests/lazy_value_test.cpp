@@ -101,7 +101,7 @@ TEST(LazyValue, ElementsAreTheTextsOfTheValues) {
       {"[1.5E308, 2]", {"1.5E308", "2"}},
   };
   for (const Case& c : cases) {
-    const auto body = std::make_shared<const std::string>(c.array);
+    const auto body = openrpc::json::share_text(c.array);
     json::Reader reader(*body);
     reader.keep_alive(body);
     const json::LazyValues values = json::Codec<json::LazyValues>::read(reader);
@@ -124,7 +124,7 @@ TEST(LazyValue, FirstElementsStopEarly) {
 
 // A body handed over with its ownership is kept once: the elements point into it.
 TEST(LazyValue, ResultValuesShareTheBody) {
-  auto body = std::make_shared<const std::string>(
+  auto body = openrpc::json::share_text(
       R"({"jsonrpc":"2.0","id":1,"result":{"hits":[{"id":"a"}, 2 ,"s"],"info":{"k":[1]}}})");
   Listing listing = openrpc::parse_rpc_response<Listing>(body);
   ASSERT_TRUE(listing.hits && listing.info);

@@ -9,13 +9,13 @@ namespace openrpc::json {
 
 namespace {
 
-std::shared_ptr<const std::string> null_text() {
-  static const auto text = std::make_shared<const std::string>("null");
+SharedText null_text() {
+  static const auto text = share_text("null");
   return text;
 }
 
-std::shared_ptr<const std::string> empty_array_text() {
-  static const auto text = std::make_shared<const std::string>("[]");
+SharedText empty_array_text() {
+  static const auto text = share_text("[]");
   return text;
 }
 
@@ -24,7 +24,7 @@ std::shared_ptr<const std::string> empty_array_text() {
 LazyValue::LazyValue() : owner_(null_text()), text_(*owner_) {}
 
 LazyValue::LazyValue(const boost::json::value& tree)
-    : owner_(std::make_shared<const std::string>(to_string(tree))), text_(*owner_) {}
+    : owner_(share_text(to_string(tree))), text_(*owner_) {}
 
 boost::json::value LazyValue::to_value() const {
   return parse(text_);
@@ -33,14 +33,14 @@ boost::json::value LazyValue::to_value() const {
 LazyValues::LazyValues() : owner_(empty_array_text()), text_(*owner_) {}
 
 LazyValues::LazyValues(const std::vector<boost::json::value>& trees) {
-  auto text = std::make_shared<std::string>("[");
+  std::string text = "[";
   for (const auto& tree : trees) {
-    if (text->size() > 1) *text += ',';
-    write_value(*text, tree);
+    if (text.size() > 1) text += ',';
+    write_value(text, tree);
   }
-  *text += ']';
-  text_ = *text;
-  owner_ = std::move(text);
+  text += ']';
+  owner_ = share_text(std::move(text));
+  text_ = *owner_;
 }
 
 LazyValues::Iterator::Iterator(const char* first, const char* last, checked::Noted noted)

@@ -217,7 +217,8 @@ asio::awaitable<CheckedBody> exchange(std::string socket_path, std::string reque
   if (status < 200 || status > 299) {
     throw transport_errors::status_failed(status, request_path, parser->body());
   }
-  co_return CheckedBody{std::move(parser->body()), std::move(*parser).checked()};
+  json::SharedText text = parser->take_body();
+  co_return CheckedBody{std::move(text), std::move(*parser).checked()};
 }
 
 asio::awaitable<void> probe(std::string socket_path) {
@@ -234,7 +235,7 @@ asio::awaitable<std::string> http_post_unix(std::string socket_path, std::string
                                             std::string body, CallLimit limit) {
   CheckedBody answer = co_await exchange(std::move(socket_path), std::move(request_path),
                                          std::move(body), std::move(limit));
-  co_return std::move(answer.text);
+  co_return std::string(*answer.text);
 }
 
 asio::awaitable<CheckedBody> http_post_unix_json(std::string socket_path, std::string request_path,

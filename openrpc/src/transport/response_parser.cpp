@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <utility>
@@ -29,7 +30,7 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // The largest single read into the body room. A Unix socket holds about 200 KiB that its peer has
 // sent (the default send buffer), so a read of this size takes what is there at once: a 16 MB
 // body comes in about 80 reads instead of 250 reads of 64 KiB, each one turn of the event loop
-// less. The room is zeroed once, up to this much ahead of the body.
+// less.
 constexpr std::size_t kRoomRead = 256 * 1024;
 
 // The check goes on once this much more of the body has arrived: a token that a read cut is
@@ -73,34 +74,46 @@ void ResponseParser::on_body_init_impl(const boost::optional<std::uint64_t>& con
   if (!content_length) return;
   declared_ = *content_length;
   storing(ec, [&] {
-    // Past max_size() a string cannot hold it; a string allocates one more, for its '\0'.
-    if (*content_length >= body_.max_size()) throw std::length_error("declared body length");
+    // No buffer holds that much, nor one more byte for rounding it up.
+    if (*content_length >= static_cast<std::uint64_t>(PTRDIFF_MAX)) {
+      throw std::length_error("declared body length");
+    }
     if (*content_length > kMostReserved && !address_space_holds(*content_length + 1)) {
       throw std::bad_alloc();
     }
     const auto length = static_cast<std::size_t>(std::min(*content_length, kMostReserved));
-    body_.reserve(huge_page_block(length + 1) - 1);
-    advise_huge_pages(body_.data(), body_.capacity());
+    reallocate(huge_page_block(length + 1) - 1);
     return std::size_t{0};
   });
 }
 
-std::string& ResponseParser::body() {
-  if (body_.size() != stored_) body_.resize(stored_);  // the room that no read filled
-  return body_;
+json::SharedText ResponseParser::take_body() {
+  if (!body_) reallocate(0);
+  body_[stored_] = '\0';  // as a string ends, for any scan that looks one byte past the text
+  const std::size_t size = stored_;
+  capacity_ = 0;
+  stored_ = 0;
+  return json::share_text(std::move(body_), size);
+}
+
+void ResponseParser::reallocate(std::size_t capacity) {
+  // One byte more, for the '\0' that take_body() writes after the body.
+  std::unique_ptr<char[]> bigger(new char[capacity + 1]);
+  if (stored_ > 0) std::memcpy(bigger.get(), body_.get(), stored_);
+  body_ = std::move(bigger);
+  capacity_ = capacity;
+  advise_huge_pages(body_.get(), capacity_ + 1);
 }
 
 void ResponseParser::grow(std::size_t size) {
-  const std::size_t capacity = body_.capacity();
-  body_.resize(size);
-  // Past what was reserved the body grows geometrically; each new buffer is advised too.
-  if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
+  // Past what was reserved the body grows geometrically.
+  if (size > capacity_) reallocate(std::max(size, 2 * capacity_));
 }
 
 void ResponseParser::check_step() {
   // Checked while the bytes are fresh in the cache, and while the peer sends the next ones.
   if (stored_ - checked_size_ < kCheckStep) return;
-  check_.run(std::string_view(body_.data(), stored_), false);
+  check_.run(body(), false);
   checked_size_ = stored_;
 }
 
@@ -109,16 +122,16 @@ asio::mutable_buffer ResponseParser::body_room(std::size_t most, error_code& ec)
   const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(most, *declared_ - stored_));
   if (take == 0) return {};
   storing(ec, [&] {
-    if (body_.size() < stored_ + take) grow(stored_ + take);
+    grow(stored_ + take);
     return std::size_t{0};
   });
   if (out_of_memory_) return {};
-  return asio::buffer(body_.data() + stored_, take);
+  return asio::buffer(body_.get() + stored_, take);
 }
 
 void ResponseParser::put_room(std::size_t n, error_code& ec) {
   in_room_ = true;
-  put(asio::const_buffer(body_.data() + stored_, n), ec);
+  put(asio::const_buffer(body_.get() + stored_, n), ec);
   in_room_ = false;
 }
 
@@ -127,12 +140,10 @@ std::size_t ResponseParser::on_body_impl(string_view body, error_code& ec) {
     if (in_room_) {
       stored_ += body.size();  // read in place
     } else {
-      if (body_.size() != stored_) body_.resize(stored_);
-      const std::size_t capacity = body_.capacity();
-      body_.append(body.data(), body.size());
-      // A body without a declared length grows geometrically; each new buffer is advised too.
-      if (body_.capacity() != capacity) advise_huge_pages(body_.data(), body_.capacity());
-      stored_ = body_.size();
+      if (body.empty()) return std::size_t{0};
+      grow(stored_ + body.size());
+      std::memcpy(body_.get() + stored_, body.data(), body.size());
+      stored_ += body.size();
     }
     check_step();
     return body.size();

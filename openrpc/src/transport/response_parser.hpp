@@ -9,6 +9,7 @@
 // the body's free tail (body_room), so its bytes are never copied out of a read buffer.
 
 #include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/shared_text.hpp>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/buffer.hpp>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +31,9 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   using error_code = boost::beast::error_code;
 
   int status() const { return status_; }
-  std::string& body();
+  std::string_view body() const { return {body_.get(), stored_}; }
+  // Hands the body over to be shared; the parser holds none after.
+  json::SharedText take_body();
   // Whether put() failed because the body could not be stored: more than memory holds arrived,
   // or the declared length can never fit.
   bool out_of_memory() const { return out_of_memory_; }
@@ -65,8 +69,10 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   // as an exception would escape the read operation.
   template <class F>
   std::size_t storing(error_code& ec, F f);
-  // Makes the string hold at least `size` bytes, advising huge pages for a new buffer.
+  // Makes the buffer hold at least `size` bytes, advising huge pages for a new one.
   void grow(std::size_t size);
+  // Moves the body into a new buffer of `capacity` bytes.
+  void reallocate(std::size_t capacity);
   // Runs the check on the stored body once enough more of it has arrived.
   void check_step();
 
@@ -77,9 +83,11 @@ class ResponseParser : public boost::beast::http::basic_parser<false> {
   // other framings): Beast's own accessors return an optional that GCC's sanitizer build takes
   // for uninitialized.
   std::optional<std::uint64_t> declared_;
-  // The body is the first stored_ bytes of body_; past them lies room that a read may fill
-  // (zeroed, as a string holds no unset bytes).
-  std::string body_;
+  // The body is the first stored_ bytes of body_; past them, up to capacity_, lies room that a
+  // read may fill. The buffer is not a string: a string would zero the room before each read
+  // fills it.
+  std::unique_ptr<char[]> body_;
+  std::size_t capacity_ = 0;
   std::size_t stored_ = 0;
   json::QuickCheck check_ = json::QuickCheck::whole_text();
   std::size_t checked_size_ = 0;  // the size of the body when the check last ran

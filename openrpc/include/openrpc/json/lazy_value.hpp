@@ -9,6 +9,7 @@
 // (CheckedText): walking them steps over each long container it noted in one lookup.
 
 #include <openrpc/json/checked.hpp>
+#include <openrpc/json/shared_text.hpp>
 
 #include <boost/json/value.hpp>
 
@@ -23,7 +24,7 @@
 namespace openrpc::json {
 
 // What `check` noted of the text that `owner` holds; nothing without a check.
-inline checked::Noted noted_in(const std::shared_ptr<const std::string>& owner,
+inline checked::Noted noted_in(const SharedText& owner,
                                const std::shared_ptr<const CheckedText>& check) {
   if (!check || !owner) return {};
   return {check.get(), owner->data()};
@@ -36,15 +37,13 @@ class LazyValue {
   // The compact text of a tree (for values built by hand).
   LazyValue(const boost::json::value& tree);  // NOLINT: a tree is a value too
   // `text` is one checked JSON value that `owner` keeps alive.
-  LazyValue(std::shared_ptr<const std::string> owner, std::string_view text)
-      : owner_(std::move(owner)), text_(text) {}
+  LazyValue(SharedText owner, std::string_view text) : owner_(std::move(owner)), text_(text) {}
   // The same, where `check` is what a whole-text check of all of `*owner` found.
-  LazyValue(std::shared_ptr<const std::string> owner, std::string_view text,
-            std::shared_ptr<const CheckedText> check)
+  LazyValue(SharedText owner, std::string_view text, std::shared_ptr<const CheckedText> check)
       : owner_(std::move(owner)), text_(text), check_(std::move(check)) {}
 
   std::string_view text() const { return text_; }
-  const std::shared_ptr<const std::string>& owner() const { return owner_; }
+  const SharedText& owner() const { return owner_; }
   const std::shared_ptr<const CheckedText>& check() const { return check_; }
   // The container ends noted in the owner's text, for looking into this value.
   checked::Noted noted() const { return noted_in(owner_, check_); }
@@ -70,7 +69,7 @@ class LazyValue {
   }
 
  private:
-  std::shared_ptr<const std::string> owner_;
+  SharedText owner_;
   std::string_view text_;
   std::shared_ptr<const CheckedText> check_;
 };
@@ -117,11 +116,9 @@ class LazyValues {
   // The compact text of an array of trees (for values built by hand).
   LazyValues(const std::vector<boost::json::value>& trees);  // NOLINT: a list of values too
   // `text` is one checked JSON array that `owner` keeps alive.
-  LazyValues(std::shared_ptr<const std::string> owner, std::string_view text)
-      : owner_(std::move(owner)), text_(text) {}
+  LazyValues(SharedText owner, std::string_view text) : owner_(std::move(owner)), text_(text) {}
   // The same, where `check` is what a whole-text check of all of `*owner` found.
-  LazyValues(std::shared_ptr<const std::string> owner, std::string_view text,
-             std::shared_ptr<const CheckedText> check)
+  LazyValues(SharedText owner, std::string_view text, std::shared_ptr<const CheckedText> check)
       : owner_(std::move(owner)), text_(text), check_(std::move(check)) {}
 
   Iterator begin() const {
@@ -140,7 +137,7 @@ class LazyValues {
   const std::shared_ptr<const CheckedText>& check() const { return check_; }
 
  private:
-  std::shared_ptr<const std::string> owner_;
+  SharedText owner_;
   std::string_view text_;
   std::shared_ptr<const CheckedText> check_;
 };

@@ -8,6 +8,7 @@
 // consumed.
 
 #include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/shared_text.hpp>
 
 #include <boost/json/storage_ptr.hpp>
 #include <boost/json/value.hpp>
@@ -53,8 +54,8 @@ class Reader {
 
   // The text's owner, when the caller shares it: values kept as text (LazyValue) then point
   // into it instead of copying.
-  void keep_alive(std::shared_ptr<const std::string> owner) { owner_ = std::move(owner); }
-  const std::shared_ptr<const std::string>& owner() const { return owner_; }
+  void keep_alive(SharedText owner) { owner_ = std::move(owner); }
+  const SharedText& owner() const { return owner_; }
 
   // The whole text is known to be sound (`checked.sound`, from a whole-text QuickCheck):
   // skipping a value then only steps over it. `checked` must outlive the reader.
@@ -178,7 +179,7 @@ class Reader {
   std::string scratch_;
   boost::json::storage_ptr storage_;  // where read_value builds its trees
   bool arena_ = false;
-  std::shared_ptr<const std::string> owner_;
+  SharedText owner_;
   const CheckedText* checked_ = nullptr;
   std::shared_ptr<const CheckedText> shared_check_;  // checked_, where it is shared
   int quick_failures_ = 0;  // quick checks given up on around the current value

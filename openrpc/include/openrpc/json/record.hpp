@@ -121,7 +121,7 @@ struct Codec<LazyValue> {
   // the value's text.
   static LazyValue keep(Reader& r, std::string_view text) {
     if (r.owner()) return LazyValue(r.owner(), text, r.check_to_keep());
-    auto copy = std::make_shared<const std::string>(text);
+    SharedText copy = share_text(std::string(text));
     return LazyValue(copy, *copy);
   }
 };

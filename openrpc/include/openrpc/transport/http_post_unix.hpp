@@ -2,6 +2,7 @@
 // One complete HTTP/1.1 exchange on a new Unix-socket connection.
 
 #include <openrpc/json/quick_check.hpp>
+#include <openrpc/json/shared_text.hpp>
 #include <openrpc/transport/call_limit.hpp>
 
 #include <boost/asio/awaitable.hpp>
@@ -29,7 +30,7 @@ inline boost::asio::awaitable<std::string> http_post_unix(std::string socket_pat
 
 // The body of a 2xx response, and what a check of it as a whole JSON text found while it arrived.
 struct CheckedBody {
-  std::string text;
+  json::SharedText text;
   json::CheckedText checked;
 };
 

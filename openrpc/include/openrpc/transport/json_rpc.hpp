@@ -114,8 +114,7 @@ std::string serialize_request(const JsonRpcRequest<P>& request) {
 // `checked` is what a whole-text check of the body found: a body found sound is read without
 // being checked again, and the values kept from it step over the long containers it noted.
 template <class R>
-R decode_rpc_response(std::string_view body, std::shared_ptr<const std::string> owner,
-                      json::CheckedText checked) {
+R decode_rpc_response(std::string_view body, json::SharedText owner, json::CheckedText checked) {
   JsonRpcResponseOf<R> envelope;
   try {
     json::Reader reader(body);
@@ -151,14 +150,14 @@ R parse_rpc_response(std::string_view body) {
 
 // The same for a body whose ownership the result may share.
 template <class R>
-R parse_rpc_response(std::shared_ptr<const std::string> body) {
+R parse_rpc_response(json::SharedText body) {
   std::string_view text = *body;
   return decode_rpc_response<R>(text, std::move(body), json::check_text(text));
 }
 
 // The same for a body already checked as a whole text while it arrived.
 template <class R>
-R parse_rpc_response(std::shared_ptr<const std::string> body, json::CheckedText checked) {
+R parse_rpc_response(json::SharedText body, json::CheckedText checked) {
   std::string_view text = *body;
   return decode_rpc_response<R>(text, std::move(body), std::move(checked));
 }

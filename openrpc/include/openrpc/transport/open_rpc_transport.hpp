@@ -58,11 +58,10 @@ class OpenRpcTransport {
     CallLimit limit = limit_;
     CheckedBody answer = co_await http_post_unix_json(socket_path, std::move(request_path),
                                                       std::move(payload), std::move(limit));
-    const std::size_t size = answer.text.size();
+    const std::size_t size = answer.text->size();
     try {
       // Shared with the result, whose large values stay views into the body.
-      auto body = std::make_shared<const std::string>(std::move(answer.text));
-      co_return parse_rpc_response<R>(std::move(body), std::move(answer.checked));
+      co_return parse_rpc_response<R>(std::move(answer.text), std::move(answer.checked));
     } catch (const std::bad_alloc&) {
     }
     // Thrown here, once the body and what was decoded of it are gone.
