@@ -17,3 +17,7 @@ target_link_options(vexa_standard_settings INTERFACE -fsanitize=address,undefine
 # heap overflow), and Boost's assertions through the handler of fuzz/boost_assert.cpp.
 target_compile_definitions(vexa_standard_settings INTERFACE
   _GLIBCXX_ASSERTIONS BOOST_ENABLE_ASSERT_HANDLER)
+# Every executable of the tree links the handler of those assertions.
+add_library(vexa_boost_assert STATIC ${CMAKE_CURRENT_LIST_DIR}/boost_assert.cpp)
+target_compile_features(vexa_boost_assert PRIVATE cxx_std_20)
+target_link_libraries(vexa_standard_settings INTERFACE vexa_boost_assert)

@@ -3,7 +3,10 @@
 # checks) into build-fuzz/ and runs each for SECONDS (default 30) on its seeds and the inputs
 # that once found a fault.
 #
-#   scripts/fuzz.sh [SECONDS]
+#   scripts/fuzz.sh [SECONDS] [--tests]
+#
+# With --tests the tree also builds every test and runs them all under the same checks first:
+# the test command's sanitizer run, at no build of its own.
 #
 # The targets run side by side, as many at a time as there are cores (at most 8). First every
 # file of fuzz/regressions/<target>/ runs once; then the target fuzzes for SECONDS starting
@@ -17,8 +20,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 seconds=${1:-30}
-if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || [ $# -gt 1 ]; then
-  echo "usage: $0 [SECONDS]" >&2
+tests=OFF
+[ "${2:-}" != --tests ] || tests=ON
+if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ $tests = OFF ]; }; then
+  echo "usage: $0 [SECONDS] [--tests]" >&2
   exit 2
 fi
 
@@ -42,9 +47,16 @@ parallel=$((cores < 8 ? cores : 8))
 build="build-fuzz"
 # -O1 with line tables and assertions on, as libFuzzer advises; a warning fails the build.
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXA_FUZZ=ON -DVEXA_TESTS=OFF -DVEXA_STATIC=OFF \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVEXA_FUZZ=ON -DVEXA_TESTS=$tests -DVEXA_STATIC=OFF \
   -DVEXA_WERROR=ON >/dev/null
-cmake --build "$build" -j"$parallel" --target vexa_fuzz
+if [ $tests = ON ]; then
+  cmake --build "$build" -j"$cores"
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$build" -j"$cores" --output-on-failure
+else
+  cmake --build "$build" -j"$parallel" --target vexa_fuzz
+fi
 
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1

@@ -250,7 +250,7 @@ TEST(Program, HelpAndUsageErrorsKeepTheirStatusWhenTheirTextCannotBeWritten) {
 }
 
 TEST(Program, StopsAbnormallyWhenTheEventLoopCannotBeBuilt) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEXA_SANITIZED)
   GTEST_SKIP() << "a sanitized build is linked dynamically, and its loader needs descriptors too";
 #endif
   // Descriptors 0 to 2 leave none for the loop's own.

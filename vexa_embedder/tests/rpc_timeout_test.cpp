@@ -194,7 +194,7 @@ TEST(RpcTimeoutProgram, AnAnswerArrivingFastIsCutOffAtTheLimit) {
 // The program under a cap on its address space, as a shell's `ulimit -v` sets it. Sanitizers
 // need far more address space than any such cap, and their allocator stops the process where
 // an allocation fails, so these runs are left to plain builds.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VEXA_SANITIZED)
 #define VEXA_SKIP_UNDER_SANITIZERS() GTEST_SKIP() << "allocation failures stop a sanitized process"
 #else
 #define VEXA_SKIP_UNDER_SANITIZERS() (void)0
