@@ -54,6 +54,87 @@ struct KeyBytes {
   std::uint64_t mask = 0;  // 0: longer than a word
 };
 
+// The walk's text, scan and keys, handed by value into the steps, so that the bounds and the
+// keys' words stay in registers: a store of the scan's state could otherwise alias them.
+struct Walk {
+  const char* first;
+  const char* last;
+  Strings& strings;
+  std::string& scratch;
+  const KeyBytes& text_key;
+  const KeyBytes& number_key;
+  std::string_view absent_text;
+};
+
+// The key whose text starts at the quote at `at`, with `close` set to its closing quote. The
+// keys are most often written as they are, so those are compared as bytes first.
+[[gnu::always_inline]] inline Key key_at(Walk w, const char* at, const char*& close) {
+  if (w.text_key.at(at + 1, w.last)) {
+    close = at + w.text_key.quoted.size();
+    return Key::Text;
+  }
+  if (w.number_key.at(at + 1, w.last)) {
+    close = at + w.number_key.quoted.size();
+    return Key::Number;
+  }
+  bool escaped = false;
+  close = closing_quote(w.strings, at + 1, w.last, escaped);
+  if (!escaped) return Key::Other;  // other bytes, so other characters
+  const std::string characters = walk::unescaped({at, static_cast<std::size_t>(close + 1 - at)});
+  return characters == w.text_key.characters()     ? Key::Text
+         : characters == w.number_key.characters() ? Key::Number
+                                                   : Key::Other;
+}
+
+// The members of the element at `at`, with `at` moved past the element. The last member of each
+// key counts; their values are read once the object ends.
+template <bool Wide>
+[[gnu::always_inline]] inline ElementMembers element_at(Walk w, const char*& at) {
+  if (*at != '{') {
+    at = walk::value_end<Wide>(at, w.first, w.last);
+    return {w.absent_text, {}};
+  }
+  const char* text = nullptr;
+  const char* text_end = nullptr;
+  bool text_escaped = false;
+  std::string_view number;
+  at = walk::skip_ws(at + 1);
+  while (*at != '}') {
+    const char* close;
+    const Key key = key_at(w, at, close);
+    at = walk::skip_ws(walk::skip_ws(close + 1) + 1);  // past the colon
+    const char* const value = at;
+    if (*at == '"') {
+      bool escaped = false;
+      at = closing_quote(w.strings, at + 1, w.last, escaped) + 1;
+      if (key == Key::Text) {
+        text = value;
+        text_end = at;
+        text_escaped = escaped;
+      } else if (key == Key::Number) {
+        number = {};
+      }
+    } else {
+      at = walk::value_end<Wide>(at, w.first, w.last);
+      const bool is_number = *value == '-' || static_cast<unsigned>(*value - '0') < 10;
+      if (key == Key::Text) {
+        text = nullptr;
+      } else if (key == Key::Number) {
+        number = is_number ? std::string_view(value, static_cast<std::size_t>(at - value))
+                           : std::string_view();
+      }
+    }
+    at = walk::skip_ws(at);
+    if (*at == ',') at = walk::skip_ws(at + 1);
+  }
+  ++at;
+  if (!text) return {w.absent_text, number};
+  if (!text_escaped)
+    return {std::string_view(text + 1, static_cast<std::size_t>(text_end - text - 2)), number};
+  w.scratch = walk::unescaped({text, static_cast<std::size_t>(text_end - text)});
+  return {std::string_view(w.scratch), number};
+}
+
 }  // namespace
 
 struct ElementWalk::State {
@@ -62,85 +143,19 @@ struct ElementWalk::State {
   const char* last;
   KeyBytes text_key;
   KeyBytes number_key;
+  std::string_view absent_text;
   Strings strings;
   std::string scratch;
-
-  // The key whose text starts at the quote at p, with `close` set to its closing quote. The keys
-  // are most often written as they are, so those are compared as bytes first.
-  [[gnu::always_inline]] Key key_at(const char* at, const char*& close) {
-    if (text_key.at(at + 1, last)) {
-      close = at + text_key.quoted.size();
-      return Key::Text;
-    }
-    if (number_key.at(at + 1, last)) {
-      close = at + number_key.quoted.size();
-      return Key::Number;
-    }
-    bool escaped = false;
-    close = closing_quote(strings, at + 1, last, escaped);
-    if (!escaped) return Key::Other;  // other bytes, so other characters
-    const std::string characters = walk::unescaped({at, static_cast<std::size_t>(close + 1 - at)});
-    return characters == text_key.characters()     ? Key::Text
-           : characters == number_key.characters() ? Key::Number
-                                                   : Key::Other;
-  }
-
-  // The members of the element at p, with p moved past the element. The last member of each key
-  // counts; their values are read once the object ends.
-  template <bool Wide>
-  [[gnu::always_inline]] ElementMembers element_at(const char*& at) {
-    if (*at != '{') {
-      at = walk::value_end<Wide>(at, first, last);
-      return {};
-    }
-    const char* text = nullptr;
-    const char* text_end = nullptr;
-    bool text_escaped = false;
-    std::string_view number;
-    at = walk::skip_ws(at + 1);
-    while (*at != '}') {
-      const char* close;
-      const Key key = key_at(at, close);
-      at = walk::skip_ws(walk::skip_ws(close + 1) + 1);  // past the colon
-      const char* const value = at;
-      if (*at == '"') {
-        bool escaped = false;
-        at = closing_quote(strings, at + 1, last, escaped) + 1;
-        if (key == Key::Text) {
-          text = value;
-          text_end = at;
-          text_escaped = escaped;
-        } else if (key == Key::Number) {
-          number = {};
-        }
-      } else {
-        at = walk::value_end<Wide>(at, first, last);
-        const bool is_number = *value == '-' || static_cast<unsigned>(*value - '0') < 10;
-        if (key == Key::Text) {
-          text = nullptr;
-        } else if (key == Key::Number) {
-          number = is_number ? std::string_view(value, static_cast<std::size_t>(at - value))
-                             : std::string_view();
-        }
-      }
-      at = walk::skip_ws(at);
-      if (*at == ',') at = walk::skip_ws(at + 1);
-    }
-    ++at;
-    if (!text) return {std::nullopt, number};
-    if (!text_escaped)
-      return {std::string_view(text + 1, static_cast<std::size_t>(text_end - text - 2)), number};
-    scratch = walk::unescaped({text, static_cast<std::size_t>(text_end - text)});
-    return {std::string_view(scratch), number};
-  }
 };
 
-ElementWalk::ElementWalk(std::string_view list, std::string text_key, std::string number_key)
+ElementWalk::ElementWalk(std::string_view list, std::string text_key, std::string number_key,
+                         std::string_view absent_text)
     : state_(new State{walk::skip_ws(list.data() + 1),
                        list.data(),
                        list.data() + list.size(),
                        KeyBytes(std::move(text_key)),
                        KeyBytes(std::move(number_key)),
+                       absent_text,
                        {},
                        {}}) {}
 
@@ -148,9 +163,12 @@ ElementWalk::~ElementWalk() = default;
 
 bool ElementWalk::next(ElementMembers& element) {
   State& s = *state_;
-  if (*s.p == ']' && s.p + 1 == s.last) return false;
   const char* p = s.p;
-  element = s.last - s.first >= 16 ? s.element_at<true>(p) : s.element_at<false>(p);
+  const char* const first = s.first;
+  const char* const last = s.last;
+  if (*p == ']' && p + 1 == last) return false;
+  const Walk w{first, last, s.strings, s.scratch, s.text_key, s.number_key, s.absent_text};
+  element = last - first >= 16 ? element_at<true>(w, p) : element_at<false>(w, p);
   p = walk::skip_ws(p);
   s.p = *p == ',' ? walk::skip_ws(p + 1) : p;
   return true;

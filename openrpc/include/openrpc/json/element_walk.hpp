@@ -3,7 +3,6 @@
 // the array's text: for a long list of small objects (ranked hits) this reads each byte once.
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,14 +12,16 @@ namespace openrpc::json::checked {
 // when the element is not an object, lacks the key or its value is not a string) and the text of
 // the number member `number_key` (empty otherwise). The last member of a key counts.
 struct ElementMembers {
-  std::optional<std::string_view> text;
+  std::string_view text;
   std::string_view number;
 };
 
 class ElementWalk {
  public:
   // `list` is a checked JSON array; the keys are compared with the members' characters.
-  ElementWalk(std::string_view list, std::string text_key, std::string number_key);
+  // `absent_text` must outlive the walk.
+  ElementWalk(std::string_view list, std::string text_key, std::string number_key,
+              std::string_view absent_text);
   ~ElementWalk();
   ElementWalk(const ElementWalk&) = delete;
   ElementWalk& operator=(const ElementWalk&) = delete;

@@ -57,12 +57,12 @@ struct RankedHit {
 // The ranked hits of a list (a checked JSON array) in order, in one walk over its text.
 class RankedHits {
  public:
-  explicit RankedHits(std::string_view list) : walk_(list, "id", "score") {}
+  explicit RankedHits(std::string_view list) : walk_(list, "id", "score", "?") {}
   // The next element's id and score (the id valid until the next call), or false past the last.
   bool next(RankedHit& hit) {
     openrpc::json::checked::ElementMembers element;
     if (!walk_.next(element)) return false;
-    hit = {element.text.value_or("?"), element.number};
+    hit = {element.text, element.number};
     return true;
   }
 
