@@ -3,6 +3,7 @@
 #include "line_rule.hpp"
 
 #include <vexa_embedder/main/command_line/grammar.hpp>
+#include <vexa_embedder/main/dispatch.hpp>
 #include "shell_words.hpp"
 
 #include <span>
@@ -121,9 +122,10 @@ function answer_namespaces(head) {
   answer(head != "" || trailing ? "namespaces" : "undashed-namespaces", head)
 }
 # The value being typed in the word at the cursor, w, after head: a server socket may carry the
-# program's "unix://" prefix, which is no part of the file's name.
+# program's prefix (unix_prefix), which is no part of the file's name.
 function answer_value(kind, head) {
-  if (kind == "server" && substr(w, length(head) + 1, 7) == "unix://") head = head "unix://"
+  if (kind == "server" && substr(w, length(head) + 1, length(unix_prefix)) == unix_prefix)
+    head = head unix_prefix
   if (kind == "server") answer("files", head)
   if (kind == "namespace") answer_namespaces(head)
   answer("none", "")
@@ -191,6 +193,8 @@ std::string line_rule_program() {
   }
   out += "  command(\"" + std::string(g::kHelpCommandName) + "\", 1, " +
          awk_string(g::kHelpCommandHelp) + ")\n";
+  out += "  # The prefix that a server socket may carry.\n";
+  out += "  unix_prefix = " + awk_string(vexa_cli::kUnixPrefix) + "\n";
   out += "  # The word of a subcommand that names a namespace of the running service.\n";
   out += "  namespace_word[\"" + std::string(kNamespaceDelete.name) + "\"] = 1\n";
   out += "  # The lifecycle flags: once one is given, the others do nothing (the first runs).\n";

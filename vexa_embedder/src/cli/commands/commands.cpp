@@ -28,17 +28,7 @@ void progress(Printer out, std::string_view line) {
   out.aside().flush();
 }
 
-// The answer: the result's JSON, or the report that `render` makes of it.
-template <class R, class Render>
-void show(Printer out, const R& result, Render render) {
-  if (out.json()) {
-    out.json_line(vexa_embedder_sdk::raw_text(result));
-  } else {
-    out.answer().write(render(result));
-  }
-}
-
-// The same for a long report, which `write` hands to the output piece by piece.
+// The answer: the result's JSON, or the report that `write` hands to the output piece by piece.
 template <class R, class Write>
 void show_long(Printer out, const R& result, Write write) {
   if (out.json()) {
@@ -46,6 +36,12 @@ void show_long(Printer out, const R& result, Write write) {
   } else {
     write(result, [&](std::string_view piece) { out.answer().write(piece); });
   }
+}
+
+// The same for a report that `render` makes whole.
+template <class R, class Render>
+void show(Printer out, const R& result, Render render) {
+  show_long(out, result, [&](const R& r, const reports::Sink& sink) { sink(render(r)); });
 }
 
 template <class T>
